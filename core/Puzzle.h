@@ -1,0 +1,108 @@
+// The rules of the game: the one puzzle state, the frame position and the
+// operations that change them. The core drives the display only through
+// GameView and knows nothing of windows.
+#pragma once
+
+#include "StageTable.h"
+
+#include <array>
+#include <cstdint>
+#include <string_view>
+
+namespace patamoko {
+
+using Cells = std::array<int32_t, CellCount>;
+
+struct TPuzzleState {
+    Cells Board;       // the current board, cell codes 48..50
+    Cells Goal;        // the goal of the current stage; changed only by LoadStage
+    int32_t MoveCount; // turns made in this stage, 0..MaxMoveCount
+    int32_t ParMoves;  // par of this stage
+    int32_t StageNo;   // 0-based; the player sees StageNo + 1
+};
+
+// The single instances for the whole program; only the core writes them.
+extern TPuzzleState PuzzleState;
+extern int32_t WakuPos; // 1..9 in numeric-keypad layout (7 8 9 / 4 5 6 / 1 2 3)
+
+// Direction codes of MoveWaku, numbered like the keypad arrows.
+inline constexpr int32_t DirDown = 2;
+inline constexpr int32_t DirLeft = 4;
+inline constexpr int32_t DirRight = 6;
+inline constexpr int32_t DirUp = 8;
+
+// Turn kinds of DoTurn and TurnBlock, as seen on the screen.
+inline constexpr int32_t TurnCW = 0;
+inline constexpr int32_t TurnCCW = 1;
+
+inline constexpr int32_t MaxMoveCount = 99;
+inline constexpr int32_t StartWakuPos = 7;
+
+// The notices of CheckClear (UTF-8).
+inline constexpr std::string_view NoticeCaption = "メッセージ";
+inline constexpr std::string_view NoticeClear = "クリアー";
+inline constexpr std::string_view NoticeAllClear = "全ステージクリアー";
+inline constexpr std::string_view NoticeClosing = "サンプルはいかがでしたか？\n"
+                                                  "実際の『ぱたもこ』は数倍難解です。\n"
+                                                  "ご構入の検討をお願いします。";
+
+// The six view operations. The first four read PuzzleState when called;
+// ShowNotice returns only once the player has dismissed the notice.
+class GameView {
+public:
+    virtual ~GameView() = default;
+    virtual void ShowStage() = 0;
+    virtual void ShowTe() = 0;
+    virtual void DrawBoard() = 0;
+    virtual void DrawGoal() = 0;
+    virtual void PlaceWaku(int32_t pos) = 0;
+    virtual void ShowNotice(std::string_view text, std::string_view caption) = 0;
+};
+
+// The view the operations drive; nullptr restores the do-nothing view.
+void SetGameView(GameView* view);
+
+// Top-left cell of the 3x3 block under frame position pos (1..9).
+constexpr int BlockTopLeft(int32_t pos) {
+    const int row = 2 - (pos - 1) / 3; // keypad rows count upward
+    const int col = (pos - 1) % 3;
+    return row * BoardSide + col;
+}
+
+// One cell of a quarter turn: the cell at offset `to` from the block's
+// top-left cell takes the old value at offset `from`. The centre (+6) stays.
+struct CellMove {
+    int8_t to;
+    int8_t from;
+};
+using TurnTable = std::array<CellMove, 8>;
+inline constexpr std::array<TurnTable, 2> TurnMoves = {{
+    // TurnCW
+    {{{0, 10}, {1, 5}, {2, 0}, {5, 11}, {7, 1}, {10, 12}, {11, 7}, {12, 2}}},
+    // TurnCCW
+    {{{0, 2}, {1, 7}, {2, 12}, {5, 1}, {7, 11}, {10, 0}, {11, 5}, {12, 10}}},
+}};
+
+// Turns the block at pos of any board held as 25 cells.
+template <typename Board> void TurnCells(Board& board, int32_t pos, int32_t kind) {
+    const int c = BlockTopLeft(pos);
+    const Board old = board;
+    for (const CellMove m : TurnMoves[kind])
+        board[c + m.to] = old[c + m.from];
+}
+
+void LoadStage(int32_t n);
+void MoveWaku(int32_t dir);
+void DoTurn(int32_t kind);
+void TurnBlock(int32_t pos, int32_t kind);
+void CheckClear();
+
+// The start-up step: LoadStage(0), then the frame at position 7 (not placed:
+// the window's layout already shows it there).
+void StartGame();
+
+// Back to the state before the start-up step (every field 0), as a fresh
+// start of the program has it.
+void ResetPuzzle();
+
+} // namespace patamoko

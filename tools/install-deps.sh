@@ -1,0 +1,30 @@
+#!/usr/bin/env bash
+# Installs the Debian packages a target needs, and nothing when all are there.
+# Usage: tools/install-deps.sh run|test
+set -euo pipefail
+
+build_pkgs=(g++ make cmake ninja-build qt6-base-dev libgl-dev fonts-ipafont-gothic)
+test_pkgs=(libgtest-dev python3 xvfb xauth openbox xdotool x11-utils x11-apps numlockx
+  desktop-file-utils appstream binutils-mingw-w64-x86-64 clang-format)
+
+case "${1:-}" in
+run) wanted=("${build_pkgs[@]}") ;;
+test) wanted=("${build_pkgs[@]}" "${test_pkgs[@]}") ;;
+*)
+  echo "usage: $0 run|test" >&2
+  exit 2
+  ;;
+esac
+
+missing=()
+for p in "${wanted[@]}"; do
+  status=$(dpkg-query -W -f='${db:Status-Status}' "$p" 2>/dev/null || true)
+  [ "$status" = installed ] || missing+=("$p")
+done
+[ ${#missing[@]} -eq 0 ] && exit 0
+
+echo "Installing: ${missing[*]}"
+sudo=()
+[ "$(id -u)" -eq 0 ] || sudo=(sudo)
+"${sudo[@]}" apt-get update
+DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y --no-install-recommends "${missing[@]}"
