@@ -22,7 +22,9 @@ GameView* view = &nullView;
 
 } // namespace
 
-void SetGameView(GameView* v) { view = v ? v : &nullView; }
+void SetGameView(GameView* v) {
+    view = v ? v : &nullView;
+}
 
 void LoadStage(int32_t n) {
     for (int i = 0; i < CellCount; ++i) {
@@ -64,7 +66,9 @@ void MoveWaku(int32_t dir) {
     view->PlaceWaku(WakuPos);
 }
 
-void TurnBlock(int32_t pos, int32_t kind) { TurnCells(PuzzleState.Board, pos, kind); }
+void TurnBlock(int32_t pos, int32_t kind) {
+    TurnCells(PuzzleState.Board, pos, kind);
+}
 
 void DoTurn(int32_t kind) {
     PuzzleState.MoveCount += 1;
