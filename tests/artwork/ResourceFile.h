@@ -1,0 +1,54 @@
+// Reading the embedded pictures back, and the few header fields of a BMP
+// file that QImage does not report.
+#pragma once
+
+#include <QFile>
+#include <QImage>
+#include <QString>
+#include <QtEndian>
+
+inline QString PicturePath(const QString& file) {
+    return QStringLiteral(":/pictures/") + file;
+}
+
+inline QByteArray PictureBytes(const QString& file) {
+    QFile f(PicturePath(file));
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    return f.readAll();
+}
+
+inline QImage Picture(const QString& file) {
+    return QImage(PicturePath(file));
+}
+
+inline quint16 U16(const QByteArray& b, int at) {
+    return qFromLittleEndian<quint16>(b.constData() + at);
+}
+inline quint32 U32(const QByteArray& b, int at) {
+    return qFromLittleEndian<quint32>(b.constData() + at);
+}
+inline qint32 I32(const QByteArray& b, int at) {
+    return qFromLittleEndian<qint32>(b.constData() + at);
+}
+
+// BITMAPFILEHEADER (14 bytes) followed by BITMAPINFOHEADER.
+struct BmpHeader {
+    bool valid = false;
+    qint32 width = 0, height = 0;
+    quint16 bitCount = 0;
+    quint32 compression = 0, colorsUsed = 0;
+};
+
+inline BmpHeader ReadBmpHeader(const QByteArray& b) {
+    BmpHeader h;
+    if (b.size() < 54 || !b.startsWith("BM") || U32(b, 14) < 40)
+        return h;
+    h.valid = true;
+    h.width = I32(b, 18);
+    h.height = I32(b, 22);
+    h.bitCount = U16(b, 28);
+    h.compression = U32(b, 30);
+    h.colorsUsed = U32(b, 46);
+    return h;
+}

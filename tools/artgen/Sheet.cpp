@@ -1,0 +1,200 @@
+// The contact sheet: every picture enlarged without smoothing and labelled,
+// the transparent ones over a checkerboard, plus the board as the window
+// lays it out.
+#include "Art.h"
+
+#include "KeyColour.h"
+
+#include <QFont>
+#include <QFontMetrics>
+#include <QPainter>
+
+#include <algorithm>
+
+namespace {
+
+const QColor SheetColour(0x4A, 0x4E, 0x54);
+const QColor LabelColour(0xE8, 0xE8, 0xE8);
+constexpr int Margin = 24;
+constexpr int LabelHeight = 22;
+
+QImage Checker(int width, int height) {
+    QImage image(width, height, QImage::Format_RGB32);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            image.setPixel(x, y,
+                           ((x / 8 + y / 8) % 2) ? qRgb(0xC8, 0xC8, 0xC8) : qRgb(0x98, 0x98, 0x98));
+    return image;
+}
+
+QString Describe(const QImage& image) {
+    const int bits =
+        image.format() == QImage::Format_Indexed8 ? (image.colorCount() <= 16 ? 4 : 8) : 24;
+    QString text = QStringLiteral("%1x%2, %3 bit").arg(image.width()).arg(image.height()).arg(bits);
+    if (image.format() == QImage::Format_Indexed8)
+        text += QStringLiteral(", %1 colours").arg(image.colorCount());
+    return text;
+}
+
+class Sheet {
+public:
+    Sheet(QPainter& painter) : painter_(painter) {}
+
+    // Places a picture at the pen, enlarged `scale` times, and moves the pen
+    // right. Transparent pictures get the key colour left out.
+    // A picture that already has an alpha channel is shown as it is.
+    void place(const QString& title, const QImage& picture, bool transparent, int scale,
+               const QString& description) {
+        const QSize size = picture.size() * scale;
+        const QRect target(x_, y_ + LabelHeight, size.width(), size.height());
+        if (transparent) {
+            painter_.drawImage(target.topLeft(), Checker(size.width(), size.height()));
+            painter_.drawImage(target,
+                               picture.hasAlphaChannel() ? picture : MaskKeyColour(picture));
+        } else {
+            painter_.drawImage(target, picture);
+        }
+        label(title, x_, y_);
+        label(description, x_, y_ + LabelHeight + size.height() + 2, true);
+        x_ += std::max(size.width(), labelWidth(title)) + Margin;
+        rowHeight_ = std::max(rowHeight_, LabelHeight * 2 + size.height());
+    }
+
+    void placeComposite(const QString& title, const QImage& composite) {
+        const QRect target(x_, y_ + LabelHeight, composite.width(), composite.height());
+        painter_.drawImage(target, composite);
+        label(title, x_, y_);
+        x_ += composite.width() + Margin;
+        rowHeight_ = std::max(rowHeight_, LabelHeight * 2 + composite.height());
+    }
+
+    void newRow() {
+        y_ += rowHeight_ + Margin;
+        x_ = Margin;
+        rowHeight_ = 0;
+    }
+
+private:
+    int labelWidth(const QString& text) const {
+        QFont font(QStringLiteral("DejaVu Sans"));
+        font.setPixelSize(15);
+        font.setBold(true);
+        return QFontMetrics(font).horizontalAdvance(text);
+    }
+
+    void label(const QString& text, int x, int y, bool small = false) {
+        QFont font(QStringLiteral("DejaVu Sans"));
+        font.setPixelSize(small ? 12 : 15);
+        font.setBold(!small);
+        painter_.setFont(font);
+        painter_.setPen(LabelColour);
+        painter_.drawText(QRect(x, y, 2000, LabelHeight), Qt::AlignLeft | Qt::AlignVCenter, text);
+    }
+
+    QPainter& painter_;
+    int x_ = Margin;
+    int y_ = Margin;
+    int rowHeight_ = 0;
+};
+
+// The board corner of the window: background enlarged, grid, pieces and
+// the frame at position 7, each drawn with its key colour left out.
+QImage BoardComposite(const std::vector<NamedPicture>& pictures) {
+    const auto find = [&](const char* name) {
+        for (const NamedPicture& p : pictures)
+            if (p.file == QLatin1String(name))
+                return p.image;
+        return QImage();
+    };
+    QImage window(580, 409, QImage::Format_RGB32);
+    QPainter p(&window);
+    p.drawImage(QRect(0, 0, 634, 409), find("Image3.bmp"));
+    p.drawImage(4, 2, MaskKeyColour(find("Image1.bmp")));
+    p.drawImage(4, 352, find("Image4.bmp"));
+    p.drawImage(362, 2, MaskKeyColour(find("Image5.bmp")));
+    const QImage piece = MaskKeyColour(find("Koma1.bmp"));
+    const QImage special = MaskKeyColour(find("Koma2.bmp"));
+    const QImage small = MaskKeyColour(find("Koma1s.bmp"));
+    const QImage smallSpecial = MaskKeyColour(find("Koma2s.bmp"));
+    const char* board = "1101001200011100002010110";
+    const char* goal = "0111001210011100000000000";
+    const int goalPlace[5] = {0, 41, 83, 124, 166};
+    for (int k = 0; k < 25; ++k) {
+        const int r = k / 5, c = k % 5;
+        if (board[k] != '0')
+            p.drawImage(8 + 69 * c, 6 + 69 * r, board[k] == '2' ? special : piece);
+        if (goal[k] != '0')
+            p.drawImage(366 + goalPlace[c], 6 + goalPlace[r],
+                        goal[k] == '2' ? smallSpecial : small);
+    }
+    p.drawImage(4, 2, MaskKeyColour(find("Waku.bmp")));
+    const char* glyphs[6] = {"BitBtn4.bmp", "BitBtn3.bmp", "BitBtn5.bmp",
+                             "BotLeft.bmp", "BitBtn2.bmp", "BitBtn1.bmp"};
+    for (int i = 0; i < 6; ++i) {
+        const int left = 357 + 75 * (i % 3), top = i < 3 ? 218 : 286;
+        p.fillRect(left, top, 70, 63, QColor(0xF0, 0xF0, 0xF0));
+        p.setPen(QColor(0x60, 0x60, 0x60));
+        p.drawRect(left, top, 69, 62);
+        p.drawImage(left + 3, top + 3, MaskKeyColour(find(glyphs[i])));
+    }
+    p.end();
+    return window;
+}
+
+} // namespace
+
+QImage DrawContactSheet() {
+    const std::vector<NamedPicture> pictures = AllPictures();
+    const auto at = [&](const char* name) {
+        for (const NamedPicture& p : pictures)
+            if (p.file == QLatin1String(name))
+                return p;
+        return NamedPicture{};
+    };
+
+    QImage sheet(1640, 2060, QImage::Format_RGB32);
+    sheet.fill(SheetColour);
+    QPainter painter(&sheet);
+    Sheet s(painter);
+
+    const auto put = [&](const char* name, int scale) {
+        const NamedPicture p = at(name);
+        s.place(p.file + QStringLiteral("  x%1").arg(scale), p.image, p.transparent, scale,
+                Describe(p.image));
+    };
+
+    put("Image3.bmp", 2);
+    put("Image4.bmp", 3);
+    const std::vector<QImage> icons = DrawIconImages();
+    // Only the icon's black pixels are drawn; the rest is masked out.
+    for (const QImage& icon : icons) {
+        QImage shown(icon.size(), QImage::Format_ARGB32);
+        int black = 0;
+        for (int y = 0; y < shown.height(); ++y)
+            for (int x = 0; x < shown.width(); ++x) {
+                const bool drawn = icon.pixelIndex(x, y) == 0;
+                black += drawn;
+                shown.setPixel(x, y, drawn ? qRgb(0, 0, 0) : qRgba(0, 0, 0, 0));
+            }
+        const int scale = icon.width() == 32 ? 4 : 6;
+        s.place(QStringLiteral("patamoko.ico %1  x%2").arg(icon.width()).arg(scale), shown, true,
+                scale, QStringLiteral("4 bit, %1 black").arg(black));
+    }
+    s.newRow();
+    put("Image1.bmp", 2);
+    put("Image5.bmp", 2);
+    put("Waku.bmp", 2);
+    s.newRow();
+    put("Koma1.bmp", 3);
+    put("Koma2.bmp", 3);
+    put("Koma1s.bmp", 3);
+    put("Koma2s.bmp", 3);
+    s.placeComposite(QStringLiteral("As laid out in the window (580x409, x1)"),
+                     BoardComposite(pictures));
+    s.newRow();
+    for (const char* glyph :
+         {"BotLeft.bmp", "BitBtn1.bmp", "BitBtn2.bmp", "BitBtn3.bmp", "BitBtn4.bmp", "BitBtn5.bmp"})
+        put(glyph, 3);
+    painter.end();
+    return sheet;
+}
