@@ -1,0 +1,306 @@
+#include "Layout.h"
+
+#include "Fonts.h"
+
+#include <QIcon>
+#include <QPalette>
+
+#include <algorithm>
+#include <stdexcept>
+#include <string>
+
+namespace layout {
+
+const char* const SupportUrl = "https://www.patamoko.example/";
+
+namespace {
+
+constexpr FontDef NumberFont = {"ＭＳ ゴシック", -48, TextColour::Navy};
+constexpr FontDef UnitFont = {"ＭＳ ゴシック", -43, TextColour::Navy};
+constexpr FontDef ButtonFont = {"ＭＳ Ｐゴシック", -11, TextColour::WindowText};
+
+constexpr Qt::Alignment RightBottom = Qt::AlignRight | Qt::AlignBottom;
+constexpr const char* GoalHint = "左の図形を，この図形と同じにして下さい。";
+constexpr const char* StageHint = "全５０面";
+constexpr const char* TurnHint = "１２手詰";
+
+Component BoardCell(TImage* TForm1::*field, const char* name, int k) {
+    return {field,
+            name,
+            BoardLeft[k % 5],
+            BoardTop[k / 5],
+            64,
+            64,
+            {.autoSize = true, .transparent = true}};
+}
+
+Component GoalCell(TImage* TForm1::*field, const char* name, int k) {
+    return {field,
+            name,
+            GoalLeft[k % 5],
+            GoalTop[k / 5],
+            36,
+            36,
+            {.stretch = true, .transparent = true}};
+}
+
+Component PictureButton(TBitBtn* TForm1::*field, const char* name, int left, int top, int tabOrder,
+                        ClickHandler onClick, KeyHandler onKeyUp) {
+    return {field,
+            name,
+            left,
+            top,
+            70,
+            63,
+            {.picture = name, .tabOrder = tabOrder, .onClick = onClick, .onKeyUp = onKeyUp}};
+}
+
+} // namespace
+
+const WindowSettings Window = {
+    .caption = "ぱたもこ　サンプルバージョン",
+    .left = 193,
+    .top = 132,
+    .clientWidth = 580,
+    .clientHeight = 409,
+    .font = {"ＭＳ Ｐゴシック", -12, TextColour::WindowText},
+    .icon = "patamoko.ico",
+    .onCreate = &TForm1::FormCreate,
+};
+
+// clang-format off
+const std::array<Component, 72> Components = {{
+    {&TForm1::Image3, "Image3", 0, 0, 634, 409, {.picture = "Image3", .stretch = true}},
+    {&TForm1::Image1, "Image1", 4, 2, 350, 350, {.picture = "Image1", .autoSize = true, .transparent = true}},
+    {&TForm1::Image4, "Image4", 4, 352, 112, 53, {.picture = "Image4", .autoSize = true, .hint = SupportUrl, .showHint = true}},
+    {&TForm1::Image5, "Image5", 362, 2, 210, 211, {.picture = "Image5", .autoSize = true, .transparent = true, .hint = GoalHint, .showHint = true}},
+    {&TForm1::Stage, "Stage", 120, 362, 113, 45, {.transparent = true, .caption = "18888", .hint = StageHint, .showHint = true, .alignment = RightBottom, .font = &NumberFont}},
+    {&TForm1::Label2, "Label2", 232, 359, 43, 43, {.autoSize = true, .transparent = true, .caption = "面", .hint = StageHint, .showHint = true, .font = &UnitFont}},
+    {&TForm1::Te, "Te", 288, 362, 121, 45, {.transparent = true, .caption = "99/12", .hint = TurnHint, .showHint = true, .alignment = RightBottom, .font = &NumberFont}},
+    {&TForm1::Label4, "Label4", 408, 359, 43, 43, {.autoSize = true, .transparent = true, .caption = "手", .hint = TurnHint, .showHint = true, .font = &UnitFont}},
+    {&TForm1::Koma1, "Koma1", 0, 320, 64, 64, {.picture = "Koma1", .autoSize = true, .transparent = true, .visible = false}},
+    {&TForm1::Koma2, "Koma2", 24, 320, 64, 64, {.picture = "Koma2", .autoSize = true, .transparent = true}},
+    BoardCell(&TForm1::Ban00, "Ban00", 0),   BoardCell(&TForm1::Ban01, "Ban01", 1),
+    BoardCell(&TForm1::Ban02, "Ban02", 2),   BoardCell(&TForm1::Ban03, "Ban03", 3),
+    BoardCell(&TForm1::Ban04, "Ban04", 4),   BoardCell(&TForm1::Ban05, "Ban05", 5),
+    BoardCell(&TForm1::Ban06, "Ban06", 6),   BoardCell(&TForm1::Ban07, "Ban07", 7),
+    BoardCell(&TForm1::Ban08, "Ban08", 8),   BoardCell(&TForm1::Ban09, "Ban09", 9),
+    BoardCell(&TForm1::Ban10, "Ban10", 10),  BoardCell(&TForm1::Ban11, "Ban11", 11),
+    BoardCell(&TForm1::Ban12, "Ban12", 12),  BoardCell(&TForm1::Ban13, "Ban13", 13),
+    BoardCell(&TForm1::Ban14, "Ban14", 14),  BoardCell(&TForm1::Ban15, "Ban15", 15),
+    BoardCell(&TForm1::Ban16, "Ban16", 16),  BoardCell(&TForm1::Ban17, "Ban17", 17),
+    BoardCell(&TForm1::Ban18, "Ban18", 18),  BoardCell(&TForm1::Ban19, "Ban19", 19),
+    BoardCell(&TForm1::Ban20, "Ban20", 20),  BoardCell(&TForm1::Ban21, "Ban21", 21),
+    BoardCell(&TForm1::Ban22, "Ban22", 22),  BoardCell(&TForm1::Ban23, "Ban23", 23),
+    BoardCell(&TForm1::Ban24, "Ban24", 24),
+    {&TForm1::Waku, "Waku", 4, 2, 210, 211, {.picture = "Waku", .autoSize = true, .transparent = true}},
+    GoalCell(&TForm1::Ban00s, "Ban00s", 0),
+    {&TForm1::Koma1s, "Koma1s", 78, 334, 36, 36, {.picture = "Koma1s", .stretch = true, .transparent = true, .visible = false}},
+    {&TForm1::Koma2s, "Koma2s", 62, 326, 36, 36, {.picture = "Koma2s", .stretch = true, .transparent = true}},
+    GoalCell(&TForm1::Ban01s, "Ban01s", 1),  GoalCell(&TForm1::Ban02s, "Ban02s", 2),
+    GoalCell(&TForm1::Ban03s, "Ban03s", 3),  GoalCell(&TForm1::Ban04s, "Ban04s", 4),
+    GoalCell(&TForm1::Ban05s, "Ban05s", 5),  GoalCell(&TForm1::Ban06s, "Ban06s", 6),
+    GoalCell(&TForm1::Ban07s, "Ban07s", 7),  GoalCell(&TForm1::Ban08s, "Ban08s", 8),
+    GoalCell(&TForm1::Ban09s, "Ban09s", 9),  GoalCell(&TForm1::Ban10s, "Ban10s", 10),
+    GoalCell(&TForm1::Ban11s, "Ban11s", 11), GoalCell(&TForm1::Ban12s, "Ban12s", 12),
+    GoalCell(&TForm1::Ban13s, "Ban13s", 13), GoalCell(&TForm1::Ban14s, "Ban14s", 14),
+    GoalCell(&TForm1::Ban15s, "Ban15s", 15), GoalCell(&TForm1::Ban16s, "Ban16s", 16),
+    GoalCell(&TForm1::Ban17s, "Ban17s", 17), GoalCell(&TForm1::Ban18s, "Ban18s", 18),
+    GoalCell(&TForm1::Ban19s, "Ban19s", 19), GoalCell(&TForm1::Ban20s, "Ban20s", 20),
+    GoalCell(&TForm1::Ban21s, "Ban21s", 21), GoalCell(&TForm1::Ban22s, "Ban22s", 22),
+    GoalCell(&TForm1::Ban23s, "Ban23s", 23), GoalCell(&TForm1::Ban24s, "Ban24s", 24),
+    PictureButton(&TForm1::BotLeft, "BotLeft", 357, 286, 0, &TForm1::BotLeftClick, &TForm1::BotLeftKeyUp),
+    PictureButton(&TForm1::BitBtn1, "BitBtn1", 507, 286, 1, &TForm1::BitBtn1Click, &TForm1::BitBtn1KeyUp),
+    PictureButton(&TForm1::BitBtn2, "BitBtn2", 432, 286, 2, &TForm1::BitBtn2Click, &TForm1::BitBtn2KeyUp),
+    PictureButton(&TForm1::BitBtn3, "BitBtn3", 432, 218, 3, &TForm1::BitBtn3Click, &TForm1::BitBtn3KeyUp),
+    PictureButton(&TForm1::BitBtn5, "BitBtn5", 507, 218, 4, &TForm1::BitBtn5Click, &TForm1::BitBtn5KeyUp),
+    PictureButton(&TForm1::BitBtn4, "BitBtn4", 357, 218, 5, &TForm1::BitBtn4Click, &TForm1::BitBtn4KeyUp),
+    {&TForm1::Edit1, "Edit1", 464, 383, 113, 20, {.caption = SupportUrl, .tabOrder = 6, .tabStop = false, .readOnly = true}},
+    {&TForm1::Memo1, "Memo1", 2, 88, 577, 17, {.visible = false, .tabOrder = 7, .tabStop = false, .readOnly = true}},
+    {&TForm1::Button1, "Button1", 464, 357, 110, 20, {.caption = "ﾄﾞｷｭﾒﾝﾄのON/OFF", .font = &ButtonFont, .tabOrder = 8, .onClick = &TForm1::Button1Click}},
+}};
+// clang-format on
+
+const std::array<const char*, 36> MemoText = {
+    "☆『ぱたもこ　サンプルバージョン』　　© 2001 patamoko.example",
+    "",
+    "○動作確認環境",
+    "OS : Windows95OSR2, 98, 2000",
+    "CPU : P-150MHz, P-166MHz, P2-300MHz, AMD-366Mhz, P3-600Mhz",
+    "メモリ : 32, 64, 128, 256",
+    "グラフィック : 640×480(16bit)～1600×1200(32bit)",
+    "【注意】画面が256色以下の場合は動作しません。",
+    "",
+    "○動作可能環境（予想を含む）",
+    "OS : Windows95OSR2, 98, 98SE, Me, 2000",
+    "CPU : ペンティアム以上",
+    "メモリ : 問わない",
+    "HDD : 空き2MB以上",
+    "CD-ROMドライブ : 不要",
+    "マウス : 無くてもプレイ可能",
+    "グラフィック : 640×480  15bitカラー以上(256色不可)",
+    "DirectX : 不要",
+    "サウンド : 未使用",
+    "",
+    "",
+    "○再配布",
+    "",
+    "雑誌等に掲載される場合は，事後でも構いませんので support@patamoko.example までご一報下さい。",
+    "（単に私が見たいだけです）",
+    "【注意】ウイルスが入り込む恐れがある為、アーカイブを再圧縮しての配布はやめて下さい。",
+    "",
+    "",
+    "○サポート",
+    "下記ホームページにて行ないます。",
+    SupportUrl,
+    "",
+    "フレーム表示が出来ない場合は，下記URLです。",
+    "https://www.patamoko.example/noframe/index.html",
+    " ",
+    " ",
+};
+
+const std::array<TImage * TForm1::*, 25> BoardCells = {
+    &TForm1::Ban00, &TForm1::Ban01, &TForm1::Ban02, &TForm1::Ban03, &TForm1::Ban04,
+    &TForm1::Ban05, &TForm1::Ban06, &TForm1::Ban07, &TForm1::Ban08, &TForm1::Ban09,
+    &TForm1::Ban10, &TForm1::Ban11, &TForm1::Ban12, &TForm1::Ban13, &TForm1::Ban14,
+    &TForm1::Ban15, &TForm1::Ban16, &TForm1::Ban17, &TForm1::Ban18, &TForm1::Ban19,
+    &TForm1::Ban20, &TForm1::Ban21, &TForm1::Ban22, &TForm1::Ban23, &TForm1::Ban24,
+};
+
+const std::array<TImage * TForm1::*, 25> GoalCells = {
+    &TForm1::Ban00s, &TForm1::Ban01s, &TForm1::Ban02s, &TForm1::Ban03s, &TForm1::Ban04s,
+    &TForm1::Ban05s, &TForm1::Ban06s, &TForm1::Ban07s, &TForm1::Ban08s, &TForm1::Ban09s,
+    &TForm1::Ban10s, &TForm1::Ban11s, &TForm1::Ban12s, &TForm1::Ban13s, &TForm1::Ban14s,
+    &TForm1::Ban15s, &TForm1::Ban16s, &TForm1::Ban17s, &TForm1::Ban18s, &TForm1::Ban19s,
+    &TForm1::Ban20s, &TForm1::Ban21s, &TForm1::Ban22s, &TForm1::Ban23s, &TForm1::Ban24s,
+};
+
+namespace {
+
+QString Text(const char* utf8) {
+    return QString::fromUtf8(utf8);
+}
+
+QImage LoadPicture(const char* name) {
+    QImage picture(QStringLiteral(":/pictures/%1.bmp").arg(QLatin1String(name)));
+    if (picture.isNull())
+        throw std::runtime_error(std::string("The picture ") + name + " is missing");
+    return picture;
+}
+
+QFont MakeFont(const FontDef& def) {
+    return LayoutFont(Text(def.name), def.height);
+}
+
+void ApplyFont(QWidget& w, const FontDef& def) {
+    w.setFont(MakeFont(def));
+    if (def.colour == TextColour::Navy) {
+        QPalette pal = w.palette();
+        pal.setColor(QPalette::WindowText, QColor(0x00, 0x00, 0x80));
+        w.setPalette(pal);
+    }
+}
+
+// The properties each kind of component holds.
+void Apply(TForm1&, TImage& w, const Props& p) {
+    w.SetStretch(p.stretch);
+    w.SetTransparent(p.transparent);
+    w.SetAutoSize(p.autoSize);
+    if (p.picture)
+        w.SetPicture(LoadPicture(p.picture));
+}
+
+void Apply(TForm1&, TLabel& w, const Props& p) {
+    if (p.font)
+        ApplyFont(w, *p.font);
+    w.setAlignment(p.alignment);
+    w.setAutoFillBackground(!p.transparent);
+    w.SetAutoSize(p.autoSize);
+    w.SetCaption(Text(p.caption));
+}
+
+void ApplyButton(TForm1& form, TButton& w, const Props& p) {
+    if (p.font)
+        ApplyFont(w, *p.font);
+    w.SetTabStop(p.tabStop);
+    if (p.onClick)
+        w.OnClick = [&form, h = p.onClick](QObject* sender) { (form.*h)(sender); };
+}
+
+void Apply(TForm1& form, TButton& w, const Props& p) {
+    ApplyButton(form, w, p);
+    w.setText(Text(p.caption));
+}
+
+void Apply(TForm1& form, TBitBtn& w, const Props& p) {
+    ApplyButton(form, w, p);
+    w.SetGlyph(LoadPicture(p.picture));
+    if (p.onKeyUp)
+        w.OnKeyUp = [&form, h = p.onKeyUp](QObject* sender, uint16_t& key,
+                                           Qt::KeyboardModifiers shift) {
+            (form.*h)(sender, key, shift);
+        };
+}
+
+void Apply(TForm1&, TEdit& w, const Props& p) {
+    w.setText(Text(p.caption));
+    w.setReadOnly(p.readOnly);
+    w.SetTabStop(p.tabStop);
+    w.setCursorPosition(0);
+}
+
+void Apply(TForm1&, TMemo& w, const Props& p) {
+    QStringList lines;
+    for (const char* line : MemoText)
+        lines << Text(line);
+    w.SetLines(lines);
+    w.setReadOnly(p.readOnly);
+    w.SetTabStop(p.tabStop);
+}
+
+} // namespace
+
+void Build(TForm1& form) {
+    form.setWindowTitle(Text(Window.caption));
+    // A fixed frame: system menu, minimise and close, no maximise.
+    form.setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                        Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                        Qt::WindowCloseButtonHint);
+    form.setFixedSize(Window.clientWidth, Window.clientHeight);
+    form.move(Window.left, Window.top);
+    form.setFont(MakeFont(Window.font));
+    form.setWindowIcon(QIcon(QStringLiteral(":/pictures/%1").arg(QLatin1String(Window.icon))));
+    form.OnCreate = [&form](QObject* sender) { (form.*Window.onCreate)(sender); };
+
+    std::vector<std::pair<int, QWidget*>> windowed; // {tab order, control}
+    for (const Component& c : Components) {
+        std::visit(
+            [&](auto field) {
+                using T = std::remove_pointer_t<std::remove_reference_t<decltype(form.*field)>>;
+                auto* w = new T(&form);
+                form.*field = w;
+                w->setObjectName(QLatin1String(c.name));
+                w->setGeometry(c.left, c.top, c.width, c.height);
+                if (c.props.showHint && c.props.hint)
+                    w->setToolTip(Text(c.props.hint));
+                Apply(form, *w, c.props);
+                w->setVisible(c.props.visible);
+                if (c.props.tabOrder >= 0)
+                    windowed.emplace_back(c.props.tabOrder, w);
+            },
+            c.field);
+    }
+    // Controls with a window of their own lie above every picture and label,
+    // in creation order among themselves.
+    for (const auto& [order, w] : windowed)
+        w->raise();
+    std::stable_sort(windowed.begin(), windowed.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::vector<QWidget*> order;
+    for (const auto& [_, w] : windowed)
+        order.push_back(w);
+    form.SetKeyboardOrder(std::move(order));
+}
+
+} // namespace layout

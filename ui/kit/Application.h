@@ -1,0 +1,74 @@
+// The application object: title, forms, the message loop and the boxes
+// that show escaped exceptions and notices.
+#pragma once
+
+#include <QApplication>
+#include <QIcon>
+#include <QMessageBox>
+#include <QString>
+
+#include <exception>
+#include <functional>
+#include <memory>
+
+class TForm;
+
+// The silent exception: abandons a handler without any box.
+class EAbort : public std::exception {
+public:
+    const char* what() const noexcept override { return "Operation aborted"; }
+};
+
+// The exception box's text: the message, with "." appended unless it is
+// empty or ends in a character up to "." (as the byte order of the old
+// Japanese code page has it, every non-ASCII last character gets one).
+QString ExceptionBoxText(const QString& message);
+
+class TApplication {
+public:
+    // The game reads no command line: Qt sees only the program's name.
+    explicit TApplication(const char* programName);
+    ~TApplication();
+    TApplication(const TApplication&) = delete;
+    TApplication& operator=(const TApplication&) = delete;
+
+    void Initialize() {}
+    void SetTitle(const QString& title);
+    QString Title() const { return title_; }
+    void SetIcon(const QIcon& icon);
+
+    // Builds a form, stores it in `reference`, then runs its creation
+    // handler. The first form made is the main form.
+    template <class T> void CreateForm(T*& reference) {
+        auto form = std::make_unique<T>();
+        reference = form.get();
+        RegisterForm(std::move(form));
+    }
+    TForm* MainForm() const { return mainForm_; }
+
+    // Shows the main form and runs the message loop until it is closed.
+    void Run();
+    // Deletes the forms; their references must be cleared by the caller.
+    void DestroyForms();
+
+    // Runs a handler of the game; an escaping exception is shown in the
+    // exception box and the loop goes on.
+    void Guard(const std::function<void()>& handler);
+    void ShowException(const std::exception& e);
+    void ShowException(const QString& message);
+
+    // A modal box for the whole application with one OK button and no
+    // icon; returns when the player has closed it.
+    int MessageBox(const QString& text, const QString& caption);
+
+private:
+    int ShowModalBox(QMessageBox::Icon icon, const QString& text, const QString& caption);
+    void RegisterForm(std::unique_ptr<TForm> form);
+
+    std::unique_ptr<QApplication> app_;
+    QString title_;
+    std::vector<std::unique_ptr<TForm>> forms_;
+    TForm* mainForm_ = nullptr;
+};
+
+extern TApplication* Application;

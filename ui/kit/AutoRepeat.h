@@ -1,0 +1,9 @@
+// Held keys on X11.
+#pragma once
+
+// Asks the X server for detectable auto-repeat: a held key then sends
+// presses only and a single release when let go. Qt otherwise tells
+// auto-repeated releases apart by peeking at the event queue, which fails
+// under load and turns one held key into many releases. Does nothing on
+// other window systems.
+void UseDetectableAutoRepeat();

@@ -1,0 +1,232 @@
+#include "Controls.h"
+
+#include "Application.h"
+#include "KeyColour.h"
+#include "Keys.h"
+
+#include <QEvent>
+#include <QKeyEvent>
+#include <QPainter>
+#include <QScrollBar>
+
+#include <algorithm>
+
+// --- TCanvas ---------------------------------------------------------------
+
+QRect TCanvas::ClipRect() const {
+    return owner_->picture_.rect();
+}
+
+void TCanvas::CopyRect(const QRect& dest, TCanvas& source, const QRect& sourceRect) {
+    {
+        QPainter p(&owner_->picture_);
+        p.setCompositionMode(QPainter::CompositionMode_Source);
+        p.drawImage(dest, source.owner_->picture_, sourceRect);
+    }
+    owner_->PictureChanged();
+}
+
+// --- TImage ----------------------------------------------------------------
+
+TImage::TImage(QWidget* parent) : TControl<QWidget>(parent) {}
+
+void TImage::SetPicture(const QImage& picture) {
+    picture_ = picture;
+    PictureChanged();
+}
+
+TCanvas& TImage::Canvas() {
+    if (picture_.isNull()) {
+        picture_ = QImage(size(), QImage::Format_RGB32);
+        picture_.fill(Qt::white);
+    }
+    return canvas_;
+}
+
+void TImage::SetAutoSize(bool on) {
+    autoSize_ = on;
+    PictureChanged();
+}
+
+void TImage::SetStretch(bool on) {
+    stretch_ = on;
+    PictureChanged();
+}
+
+void TImage::SetTransparent(bool on) {
+    transparent_ = on;
+    PictureChanged();
+}
+
+void TImage::PictureChanged() {
+    if (picture_.isNull()) {
+        shown_ = QPixmap();
+        update();
+        return;
+    }
+    if (autoSize_ && !stretch_)
+        resize(picture_.size());
+    QImage img = transparent_ ? MaskKeyColour(picture_) : picture_;
+    if (stretch_ && img.size() != size())
+        img = img.scaled(size(), Qt::IgnoreAspectRatio, Qt::FastTransformation);
+    shown_ = QPixmap::fromImage(img);
+    // An opaque picture covering the control spares painting what lies under it.
+    setAttribute(Qt::WA_OpaquePaintEvent, !transparent_ && shown_.size() == size());
+    update();
+}
+
+void TImage::paintEvent(QPaintEvent*) {
+    if (shown_.isNull())
+        return;
+    QPainter p(this);
+    p.drawPixmap(0, 0, shown_);
+}
+
+// --- TLabel ----------------------------------------------------------------
+
+TLabel::TLabel(QWidget* parent) : TControl<QLabel>(parent) {
+    setTextFormat(Qt::PlainText);
+}
+
+void TLabel::SetCaption(const QString& caption) {
+    setText(caption);
+    FitText();
+}
+
+void TLabel::SetAutoSize(bool on) {
+    autoSize_ = on;
+    FitText();
+}
+
+void TLabel::FitText() {
+    // The size of the text itself, as wide as its advance and one line high.
+    if (autoSize_) {
+        const QFontMetrics fm(font());
+        resize(fm.horizontalAdvance(text()), fm.height());
+    }
+}
+
+void TLabel::changeEvent(QEvent* event) {
+    TControl<QLabel>::changeEvent(event);
+    if (event->type() == QEvent::FontChange)
+        FitText();
+}
+
+// --- TButton, TBitBtn ------------------------------------------------------
+
+TButton::TButton(QWidget* parent) : TControl<QPushButton>(parent) {
+    setAutoDefault(false);
+    setFocusPolicy(Qt::StrongFocus);
+    connect(this, &QPushButton::clicked, this, [this] {
+        if (OnClick)
+            Application->Guard([this] { OnClick(this); });
+    });
+}
+
+void TButton::SetTabStop(bool on) {
+    setFocusPolicy(on ? Qt::StrongFocus : Qt::ClickFocus);
+}
+
+void TButton::keyPressEvent(QKeyEvent* event) {
+    switch (event->key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        click();
+        return;
+    case Qt::Key_Left:
+    case Qt::Key_Up:
+    case Qt::Key_Right:
+    case Qt::Key_Down:
+        if (auto* form = dynamic_cast<TForm*>(window())) {
+            form->SelectNext(this, event->key() == Qt::Key_Right || event->key() == Qt::Key_Down);
+            return;
+        }
+        break;
+    default:
+        break;
+    }
+    TControl<QPushButton>::keyPressEvent(event);
+}
+
+TBitBtn::TBitBtn(QWidget* parent) : TButton(parent) {}
+
+void TBitBtn::SetGlyph(const QImage& glyph) {
+    glyph_ = glyph;
+    // The glyph's key colour lets the button face show through; the style
+    // derives the pressed and disabled looks from this one image.
+    setIcon(QIcon(QPixmap::fromImage(MaskKeyColour(glyph))));
+    setIconSize(glyph.size());
+}
+
+void TBitBtn::keyReleaseEvent(QKeyEvent* event) {
+    if (!event->isAutoRepeat() && OnKeyUp) {
+        uint16_t key = VirtualKeyCode(event->key(), event->modifiers());
+        const Qt::KeyboardModifiers shift = event->modifiers();
+        Application->Guard([&] { OnKeyUp(this, key, shift); });
+    }
+    TButton::keyReleaseEvent(event);
+}
+
+// --- TEdit, TMemo ----------------------------------------------------------
+
+TEdit::TEdit(QWidget* parent) : TControl<QLineEdit>(parent) {}
+
+void TEdit::SetTabStop(bool on) {
+    setFocusPolicy(on ? Qt::StrongFocus : Qt::ClickFocus);
+}
+
+TMemo::TMemo(QWidget* parent) : TControl<QPlainTextEdit>(parent) {
+    setReadOnly(true);
+    // Read-only, yet the caret moves with the keys and text can be copied.
+    setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setTabChangesFocus(true);
+}
+
+void TMemo::SetLines(const QStringList& lines) {
+    setPlainText(lines.join(u'\n'));
+}
+
+QStringList TMemo::Lines() const {
+    return toPlainText().split(u'\n');
+}
+
+void TMemo::SetTabStop(bool on) {
+    setFocusPolicy(on ? Qt::StrongFocus : Qt::ClickFocus);
+}
+
+// --- TForm -----------------------------------------------------------------
+
+TForm::TForm() : QWidget(nullptr) {}
+
+void TForm::DoCreate() {
+    if (OnCreate)
+        Application->Guard([this] { OnCreate(this); });
+}
+
+void TForm::SetKeyboardOrder(std::vector<QWidget*> order) {
+    keyboardOrder_ = std::move(order);
+    QWidget* previous = nullptr;
+    for (QWidget* w : keyboardOrder_) {
+        if (previous)
+            QWidget::setTabOrder(previous, w);
+        previous = w;
+    }
+}
+
+void TForm::SelectNext(QWidget* from, bool forward) {
+    const auto n = static_cast<int>(keyboardOrder_.size());
+    const auto at = std::find(keyboardOrder_.begin(), keyboardOrder_.end(), from);
+    if (n == 0 || at == keyboardOrder_.end())
+        return;
+    const int start = static_cast<int>(at - keyboardOrder_.begin());
+    for (int step = 1; step < n; ++step) {
+        QWidget* w = keyboardOrder_[((start + (forward ? step : -step)) % n + n) % n];
+        if (w->isVisible() && w->isEnabled() && (w->focusPolicy() & Qt::ClickFocus)) {
+            w->setFocus(forward ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+            return;
+        }
+    }
+}

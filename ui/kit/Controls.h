@@ -1,0 +1,168 @@
+// The components the window is built from: pictures, labels, buttons, an
+// edit, a memo and the form, each holding only what the game uses.
+#pragma once
+
+#include <QImage>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPixmap>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QWidget>
+
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+using TNotifyEvent = std::function<void(QObject* sender)>;
+using TKeyEvent = std::function<void(QObject* sender, uint16_t& key, Qt::KeyboardModifiers shift)>;
+
+// Place, size and visibility, as the game changes them.
+template <class Base> class TControl : public Base {
+public:
+    using Base::Base;
+    int Left() const { return this->x(); }
+    int Top() const { return this->y(); }
+    int Width() const { return this->width(); }
+    int Height() const { return this->height(); }
+    bool Visible() const { return !this->isHidden(); }
+    void SetLeft(int left) { this->move(left, this->y()); }
+    void SetTop(int top) { this->move(this->x(), top); }
+    void SetHeight(int height) { this->resize(this->width(), height); }
+    void SetVisible(bool visible) { this->setVisible(visible); }
+};
+
+class TImage;
+
+// The drawing surface of a picture control's bitmap.
+class TCanvas {
+public:
+    QRect ClipRect() const;
+    // Copies sourceRect of source onto dest of this surface, scaling when
+    // the sizes differ; a plain copy of the source pixels.
+    void CopyRect(const QRect& dest, TCanvas& source, const QRect& sourceRect);
+
+private:
+    friend class TImage;
+    explicit TCanvas(TImage* owner) : owner_(owner) {}
+    TImage* owner_;
+};
+
+// A picture control without input. Its picture is prepared for display when
+// it changes (stretched, key colour masked), never while painting.
+class TImage : public TControl<QWidget> {
+public:
+    explicit TImage(QWidget* parent);
+
+    void SetPicture(const QImage& picture);
+    const QImage& Picture() const { return picture_; }
+    // The picture's surface; a control without a picture first gets a new
+    // bitmap of its own size.
+    TCanvas& Canvas();
+
+    void SetAutoSize(bool on);
+    void SetStretch(bool on);
+    void SetTransparent(bool on);
+    bool AutoSize() const { return autoSize_; }
+    bool Stretch() const { return stretch_; }
+    bool Transparent() const { return transparent_; }
+
+    // What is painted: the picture as prepared for display.
+    const QPixmap& Shown() const { return shown_; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    friend class TCanvas;
+    void PictureChanged();
+
+    QImage picture_;
+    QPixmap shown_;
+    TCanvas canvas_{this};
+    bool autoSize_ = false;
+    bool stretch_ = false;
+    bool transparent_ = false;
+};
+
+class TLabel : public TControl<QLabel> {
+public:
+    explicit TLabel(QWidget* parent);
+    void SetCaption(const QString& caption);
+    QString Caption() const { return text(); }
+    // With AutoSize the label's size follows its text; its place stays.
+    void SetAutoSize(bool on);
+    bool AutoSize() const { return autoSize_; }
+
+protected:
+    void changeEvent(QEvent* event) override;
+
+private:
+    void FitText();
+    bool autoSize_ = false;
+};
+
+// A push button: click on mouse release, Space release or Enter press;
+// the arrow keys move the focus through the form's keyboard order.
+class TButton : public TControl<QPushButton> {
+public:
+    explicit TButton(QWidget* parent);
+    TNotifyEvent OnClick;
+    void SetTabStop(bool on);
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+};
+
+// A button showing a picture (its glyph) centred on the face.
+class TBitBtn : public TButton {
+public:
+    explicit TBitBtn(QWidget* parent);
+    void SetGlyph(const QImage& glyph);
+    const QImage& Glyph() const { return glyph_; }
+    // Called on every key release but auto-repeated ones, before the
+    // button's own handling of the key.
+    TKeyEvent OnKeyUp;
+
+protected:
+    void keyReleaseEvent(QKeyEvent* event) override;
+
+private:
+    QImage glyph_;
+};
+
+class TEdit : public TControl<QLineEdit> {
+public:
+    explicit TEdit(QWidget* parent);
+    void SetTabStop(bool on);
+};
+
+// A read-only text with word wrap and an always-present vertical scroll bar.
+class TMemo : public TControl<QPlainTextEdit> {
+public:
+    explicit TMemo(QWidget* parent);
+    void SetLines(const QStringList& lines);
+    QStringList Lines() const;
+    void SetTabStop(bool on);
+};
+
+// A top-level window of fixed client size.
+class TForm : public QWidget {
+public:
+    TForm();
+
+    TNotifyEvent OnCreate;
+    // Runs OnCreate once the whole layout is built; an escaping exception
+    // is shown and the form is still made.
+    void DoCreate();
+
+    // The windowed controls in keyboard order. Tab visits only the tab
+    // stops; SelectNext also reaches the other controls that can take the
+    // focus, going round from the last to the first.
+    void SetKeyboardOrder(std::vector<QWidget*> order);
+    const std::vector<QWidget*>& KeyboardOrder() const { return keyboardOrder_; }
+    void SelectNext(QWidget* from, bool forward);
+
+private:
+    std::vector<QWidget*> keyboardOrder_;
+};

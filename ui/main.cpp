@@ -1,0 +1,22 @@
+// The program: the application object, its one window and the message loop.
+#include "Application.h"
+#include "Unit1.h"
+
+#include <QCoreApplication>
+
+int main(int, char** argv) {
+    TApplication application(argv[0]);
+    try {
+        QCoreApplication::setApplicationVersion(QStringLiteral(PATAMOKO_VERSION));
+        Application->Initialize();
+        Application->SetTitle(QStringLiteral("ぱたもこ　サンプルバージョン"));
+        Application->SetIcon(QIcon(QStringLiteral(":/pictures/patamoko.ico")));
+        Application->CreateForm(Form1);
+        Application->Run();
+    } catch (const std::exception& e) {
+        Application->ShowException(e);
+    }
+    Application->DestroyForms();
+    Form1 = nullptr;
+    return 0;
+}
