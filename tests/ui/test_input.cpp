@@ -1,0 +1,363 @@
+// Playing the window: buttons, the keypad, focus, notices, the memo and the
+// exception box, all through real widgets and window-system events.
+#include "UiTest.h"
+
+#include "Solver.h"
+
+#include <QKeyEvent>
+
+using namespace patamoko;
+using uitest::Click;
+using uitest::Key;
+using uitest::Keypad;
+
+namespace {
+
+QWidget* Focus() {
+    return QApplication::focusWidget();
+}
+
+// Frame to the middle, by buttons.
+void FrameToCentre() {
+    Click(Form1->BitBtn1);
+    Click(Form1->BitBtn2);
+    QCOMPARE(WakuPos, 5);
+}
+
+// The window's own view, but its first frame move fails as a broken
+// display would.
+class FailingOnceView final : public GameView {
+public:
+    void ShowStage() override { ::ShowStage(); }
+    void ShowTe() override { ::ShowTe(); }
+    void DrawBoard() override { ::DrawBoard(); }
+    void DrawGoal() override { ::DrawGoal(); }
+    void PlaceWaku(int32_t pos) override {
+        if (!failed_) {
+            failed_ = true;
+            throw std::runtime_error("描画に失敗しました");
+        }
+        ::PlaceWaku(pos);
+    }
+    void ShowNotice(std::string_view text, std::string_view caption) override {
+        ::ShowNotice(text, caption);
+    }
+
+private:
+    bool failed_ = false;
+};
+
+} // namespace
+
+class InputTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init() { uitest::OpenWindow(); }
+    void cleanup() { uitest::CloseWindow(); }
+
+    void buttons_data() {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<int>("wakuPos");
+        QTest::addColumn<int>("moves");
+        QTest::newRow("BotLeft: left") << "BotLeft" << 4 << 0;
+        QTest::newRow("BitBtn1: right") << "BitBtn1" << 6 << 0;
+        QTest::newRow("BitBtn2: down") << "BitBtn2" << 2 << 0;
+        QTest::newRow("BitBtn3: up") << "BitBtn3" << 8 << 0;
+        QTest::newRow("BitBtn4: turn CCW") << "BitBtn4" << 5 << 1;
+        QTest::newRow("BitBtn5: turn CW") << "BitBtn5" << 5 << 1;
+    }
+    void buttons() {
+        QFETCH(QString, button);
+        FrameToCentre();
+        Click(Form1->findChild<QWidget*>(button));
+        QTEST(int(WakuPos), "wakuPos");
+        QTEST(int(PuzzleState.MoveCount), "moves");
+        QCOMPARE(Focus()->objectName(), button); // the press gave it the focus
+    }
+
+    void turnDirections() {
+        FrameToCentre(); // stage 1's piece at 20 lies outside block 5
+        Click(Form1->BitBtn2);
+        Click(Form1->BotLeft); // block 1: cells 10..22
+        Click(Form1->BitBtn5);
+        QCOMPARE(PuzzleState.Board[10], CellPiece); // clockwise: 20 goes up to 10
+        Click(Form1->BitBtn4);
+        QCOMPARE(PuzzleState.Board[20], CellPiece);
+    }
+
+    // The keypad digits 1 to 6 act on key release while a picture button has
+    // the focus; no other key plays.
+    void keypad_data() {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("mods");
+        QTest::addColumn<int>("wakuPos");
+        QTest::addColumn<int>("moves");
+        const int kp = Qt::KeypadModifier;
+        QTest::newRow("KP1 left") << int(Qt::Key_1) << kp << 4 << 0;
+        QTest::newRow("KP2 down") << int(Qt::Key_2) << kp << 2 << 0;
+        QTest::newRow("KP3 right") << int(Qt::Key_3) << kp << 6 << 0;
+        QTest::newRow("KP4 turn CCW") << int(Qt::Key_4) << kp << 5 << 1;
+        QTest::newRow("KP5 up") << int(Qt::Key_5) << kp << 8 << 0;
+        QTest::newRow("KP6 turn CW") << int(Qt::Key_6) << kp << 5 << 1;
+        QTest::newRow("KP6 with Ctrl") << int(Qt::Key_6) << int(kp | Qt::ControlModifier) << 5 << 1;
+        QTest::newRow("KP3 with Alt") << int(Qt::Key_3) << int(kp | Qt::AltModifier) << 6 << 0;
+        for (int d : {0, 7, 8, 9})
+            QTest::newRow(qPrintable(QString("KP%1").arg(d))) << int(Qt::Key_0 + d) << kp << 5 << 0;
+        for (int d = 1; d <= 6; ++d)
+            QTest::newRow(qPrintable(QString("main-row %1").arg(d)))
+                << int(Qt::Key_0 + d) << 0 << 5 << 0;
+        // NumLock off: the keypad sends navigation keys.
+        QTest::newRow("KP End") << int(Qt::Key_End) << kp << 5 << 0;
+        QTest::newRow("KP Clear") << int(Qt::Key_Clear) << kp << 5 << 0;
+        QTest::newRow("KP PageDown") << int(Qt::Key_PageDown) << kp << 5 << 0;
+        QTest::newRow("KP Right") << int(Qt::Key_Right) << kp << 5 << 0;
+        QTest::newRow("letter a") << int(Qt::Key_A) << 0 << 5 << 0;
+    }
+    void keypad() {
+        QFETCH(int, key);
+        QFETCH(int, mods);
+        FrameToCentre();
+        Form1->BitBtn4->setFocus(); // any picture button; turns here would be its own click
+        Key(Qt::Key(key), Qt::KeyboardModifiers(mods));
+        QTEST(int(WakuPos), "wakuPos");
+        QTEST(int(PuzzleState.MoveCount), "moves");
+    }
+
+    void keypadWorksOnEveryPictureButtonOnly() {
+        for (TBitBtn* b : {Form1->BotLeft, Form1->BitBtn1, Form1->BitBtn2, Form1->BitBtn3,
+                           Form1->BitBtn5, Form1->BitBtn4}) {
+            b->setFocus();
+            const int before = PuzzleState.MoveCount;
+            Keypad('6');
+            QCOMPARE(PuzzleState.MoveCount, before + 1);
+        }
+        for (QWidget* w :
+             {static_cast<QWidget*>(Form1->Button1), static_cast<QWidget*>(Form1->Edit1)}) {
+            w->setFocus();
+            Keypad('6');
+            Keypad('2');
+        }
+        QCOMPARE(PuzzleState.MoveCount, 6);
+        QCOMPARE(WakuPos, 7);
+    }
+
+    // Acts on release, whatever had the focus at the press.
+    void keyActsOnRelease() {
+        Form1->Button1->setFocus();
+        QTest::keyPress(uitest::Win(), Qt::Key_2, Qt::KeypadModifier);
+        Form1->BotLeft->setFocus();
+        QCOMPARE(WakuPos, 7);
+        QTest::keyRelease(uitest::Win(), Qt::Key_2, Qt::KeypadModifier);
+        QCOMPARE(WakuPos, 4);
+    }
+
+    void heldKeyActsOnce() {
+        auto send = [](QEvent::Type type, bool repeat) {
+            QKeyEvent e(type, Qt::Key_2, Qt::KeypadModifier, "2", repeat);
+            QApplication::sendEvent(Focus(), &e);
+        };
+        send(QEvent::KeyPress, false);
+        for (int i = 0; i < 5; ++i) {
+            send(QEvent::KeyRelease, true);
+            send(QEvent::KeyPress, true);
+        }
+        QCOMPARE(WakuPos, 7);
+        send(QEvent::KeyRelease, false);
+        QCOMPARE(WakuPos, 4);
+    }
+
+    void spaceAndEnterPressTheFocusedButton() {
+        FrameToCentre();
+        Form1->BotLeft->setFocus();
+        Key(Qt::Key_Space);
+        QCOMPARE(WakuPos, 4);
+        Form1->BitBtn1->setFocus();
+        QTest::keyPress(uitest::Win(), Qt::Key_Return);
+        QCOMPARE(WakuPos, 5); // on the press already
+        QTest::keyRelease(uitest::Win(), Qt::Key_Return);
+        QCOMPARE(WakuPos, 5);
+        Form1->Button1->setFocus();
+        Key(Qt::Key_Enter, Qt::KeypadModifier);
+        QVERIFY(DocShown);
+    }
+
+    void doubleClickActsTwice() {
+        FrameToCentre();
+        const QPoint at = uitest::CentreOf(Form1->BitBtn3);
+        QTest::mouseClick(uitest::Win(), Qt::LeftButton, {}, at);
+        QTest::mouseDClick(uitest::Win(), Qt::LeftButton, {}, at);
+        QCOMPARE(WakuPos, 8);
+        Click(Form1->BitBtn2);
+        QTest::mouseDClick(uitest::Win(), Qt::LeftButton, {}, uitest::CentreOf(Form1->BitBtn5));
+        QCOMPARE(PuzzleState.MoveCount, 2);
+    }
+
+    void firstFocusAndTabOrder() {
+        QCOMPARE(Focus(), Form1->BotLeft);
+        const QStringList forward = {"BitBtn1", "BitBtn2", "BitBtn3", "BitBtn5",
+                                     "BitBtn4", "Button1", "BotLeft"};
+        for (const QString& name : forward) {
+            Key(Qt::Key_Tab);
+            QCOMPARE(Focus()->objectName(), name);
+        }
+        Key(Qt::Key_Tab, Qt::ShiftModifier);
+        QCOMPARE(Focus()->objectName(), "Button1");
+        Key(Qt::Key_Backtab, Qt::ShiftModifier);
+        QCOMPARE(Focus()->objectName(), "BitBtn4");
+    }
+
+    void arrowsMoveTheFocusThroughEveryControl() {
+        Form1->BitBtn4->setFocus();
+        Key(Qt::Key_Right);
+        QCOMPARE(Focus(), Form1->Edit1); // no tab stop, still reached
+        Key(Qt::Key_Left);               // inside the edit: the caret moves
+        const int caret = Form1->Edit1->cursorPosition();
+        Key(Qt::Key_Left);
+        QCOMPARE(Focus(), Form1->Edit1);
+        QCOMPARE(Form1->Edit1->cursorPosition(), caret - 1);
+        Form1->Button1->setFocus();
+        Key(Qt::Key_Down);
+        QCOMPARE(Focus(), Form1->BotLeft); // round to the first
+        Key(Qt::Key_Up);
+        QCOMPARE(Focus(), Form1->Button1);
+        Key(Qt::Key_Left); // the hidden memo is passed over
+        QCOMPARE(Focus(), Form1->Edit1);
+        // Shown, the memo is reached too.
+        Click(Form1->Button1);
+        Key(Qt::Key_Left);
+        QCOMPARE(Focus(), Form1->Memo1);
+        Key(Qt::Key_Down); // moves the caret, not the focus
+        QCOMPARE(Focus(), Form1->Memo1);
+        // NumLock-off keypad arrows move the focus, never the frame.
+        Form1->BitBtn2->setFocus();
+        Key(Qt::Key_Right, Qt::KeypadModifier);
+        QCOMPARE(Focus(), Form1->BitBtn3);
+        Key(Qt::Key_Up, Qt::KeypadModifier);
+        QCOMPARE(Focus(), Form1->BitBtn2);
+        QCOMPARE(WakuPos, 7);
+    }
+
+    void afterButton1TheKeypadWaitsForAPictureButton() {
+        Click(Form1->Button1);
+        Keypad('2');
+        QCOMPARE(WakuPos, 7);
+        Key(Qt::Key_Tab); // from Button1 the next tab stop is BotLeft
+        QCOMPARE(Focus(), Form1->BotLeft);
+        Keypad('2');
+        QCOMPARE(WakuPos, 4);
+    }
+
+    void editIsReadOnlyButSelectable() {
+        Click(Form1->Edit1);
+        QCOMPARE(Focus(), Form1->Edit1);
+        for (Qt::Key k : {Qt::Key_X, Qt::Key_Y, Qt::Key_Backspace, Qt::Key_Delete})
+            Key(k);
+        QCOMPARE(Form1->Edit1->text(), QString("https://www.patamoko.example/"));
+        Key(Qt::Key_A, Qt::ControlModifier);
+        QCOMPARE(Form1->Edit1->selectedText(), Form1->Edit1->text());
+    }
+
+    void documentationToggle() {
+        for (int i = 0; i < 3; ++i) {
+            Click(Form1->Button1);
+            QCOMPARE(DocShown, i % 2 == 0);
+            QCOMPARE(Form1->Memo1->isVisible(), DocShown);
+            QCOMPARE(Form1->Memo1->geometry(), QRect(2, 2, 577, 350));
+        }
+        // Shown, it covers the buttons: a click there does not reach them...
+        Click(Form1->BitBtn2);
+        QCOMPARE(WakuPos, 7);
+        // ...but a picture button reached with Tab still takes the keypad.
+        Form1->Button1->setFocus();
+        Key(Qt::Key_Tab);
+        QCOMPARE(Focus(), Form1->BotLeft);
+        Keypad('2');
+        QCOMPARE(WakuPos, 4);
+    }
+
+    // The clear notice blocks all input until dismissed; then the next stage
+    // is loaded and the focus is back on the button that made the turn.
+    void clearNoticeBlocksThenAdvances() {
+        Click(Form1->BitBtn2);
+        Click(Form1->BitBtn2);
+        QCOMPARE(WakuPos, 1);
+        Form1->BitBtn4->setFocus();
+        uitest::BoxWatcher watcher;
+        watcher.whileOpen = [](QMessageBox*) {
+            QVERIFY(!Form1->isActiveWindow());
+            Click(Form1->BitBtn3);
+            QTest::keyClick(uitest::Win(), Qt::Key_5, Qt::KeypadModifier);
+            QCOMPARE(WakuPos, 1);
+            QCOMPARE(Form1->Stage->Caption(), "1");
+        };
+        Keypad('4'); // counter-clockwise at block 1: the piece from 20 to 22
+        QCOMPARE(watcher.boxes.size(), size_t(1));
+        const uitest::Box& box = watcher.boxes[0];
+        QCOMPARE(box.text, "クリアー");
+        QCOMPARE(box.title, "メッセージ");
+        QCOMPARE(box.icon, QMessageBox::NoIcon);
+        QCOMPARE(box.buttons, 1);
+        QCOMPARE(box.stageNo, 0);
+        QCOMPARE(box.moveCount, 1);
+        QCOMPARE(PuzzleState.StageNo, 1);
+        QCOMPARE(Form1->Stage->Caption(), "2");
+        QCOMPARE(Form1->Te->Caption(), "0/1");
+        QCOMPARE(WakuPos, 1);
+        QTRY_COMPARE(Focus(), Form1->BitBtn4);
+        Keypad('5');
+        QCOMPARE(WakuPos, 4);
+    }
+
+    // The whole game on the keypad alone, with the solver's keys.
+    void wholeGameOnTheKeypad() {
+        uitest::BoxWatcher watcher;
+        for (const solver::StageSolution& s : solver::SolveAllStages()) {
+            QCOMPARE(PuzzleState.StageNo, s.stage - 1);
+            const size_t before = watcher.boxes.size();
+            for (const char digit : solver::KeypadDigits(s.solution.ops)) {
+                QCOMPARE(PuzzleState.StageNo, s.stage - 1);
+                Keypad(digit);
+            }
+            const size_t expected = s.stage < StageCount ? 1 : 2;
+            QCOMPARE(watcher.boxes.size() - before, expected);
+            QVERIFY(watcher.boxes.back().moveCount <= s.par);
+        }
+        QCOMPARE(watcher.boxes[28].text, "クリアー");
+        QCOMPARE(watcher.boxes[29].text, "全ステージクリアー");
+        QCOMPARE(watcher.boxes[30].text,
+                 "サンプルはいかがでしたか？\n実際の『ぱたもこ』は数倍難解です。\n"
+                 "ご構入の検討をお願いします。");
+        QCOMPARE(watcher.boxes[30].title, "メッセージ");
+        // The game stays on the solved board and goes on working.
+        QCOMPARE(PuzzleState.StageNo, 29);
+        QCOMPARE(Form1->Stage->Caption(), "30");
+        QCOMPARE(PuzzleState.Board, PuzzleState.Goal);
+        Keypad('6');
+        Keypad('4');
+        QCOMPARE(watcher.boxes.size(), size_t(33)); // both closing notices again
+        QCOMPARE(PuzzleState.StageNo, 29);
+    }
+
+    // An exception escaping a handler is shown, and the game goes on.
+    void exceptionInAHandlerIsShown() {
+        FailingOnceView view;
+        SetGameView(&view);
+        uitest::BoxWatcher watcher;
+        Click(Form1->BitBtn2);
+        QCOMPARE(watcher.boxes.size(), size_t(1));
+        QCOMPARE(watcher.boxes[0].title, uitest::Title);
+        QCOMPARE(watcher.boxes[0].text, "描画に失敗しました.");
+        QCOMPARE(watcher.boxes[0].icon, QMessageBox::Critical);
+        QCOMPARE(WakuPos, 4); // as the handler left it, the frame not yet moved
+        QCOMPARE(Form1->Waku->pos(), QPoint(4, 2));
+        Click(Form1->BitBtn2); // the game goes on
+        QCOMPARE(WakuPos, 1);
+        QCOMPARE(Form1->Waku->pos(), QPoint(4, 140));
+        QVERIFY(Form1->isVisible());
+        SetGameView(nullptr);
+    }
+};
+
+PATAMOKO_UI_TEST_MAIN(InputTest)
+#include "test_input.moc"

@@ -1,0 +1,216 @@
+// The component layer on its own: small fixtures, real widgets and events.
+#include "UiTest.h"
+
+#include "Controls.h"
+#include "Keys.h"
+
+#include <QKeyEvent>
+#include <QPainter>
+
+class KitTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void exceptionBoxText_data() {
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("empty") << ""
+                               << "";
+        QTest::newRow("letter") << "Range check error"
+                                << "Range check error.";
+        QTest::newRow("full stop") << "Done."
+                                   << "Done.";
+        QTest::newRow("below the stop") << "Stop!"
+                                        << "Stop!";
+        QTest::newRow("hyphen") << "a-"
+                                << "a-";
+        QTest::newRow("slash is above") << "a/"
+                                        << "a/.";
+        QTest::newRow("Japanese full stop") << "エラー。"
+                                            << "エラー。.";
+        QTest::newRow("half-width kana") << "ｴﾗｰ"
+                                         << "ｴﾗｰ.";
+    }
+    void exceptionBoxText() {
+        QFETCH(QString, message);
+        QFETCH(QString, shown);
+        QCOMPARE(ExceptionBoxText(message), shown);
+    }
+
+    void exceptionBoxShowsMessageUnderTheTitle() {
+        uitest::BoxWatcher watcher;
+        Application->Guard([] { throw std::runtime_error("整数オーバーフロー"); });
+        Application->Guard([] { throw EAbort(); }); // silent
+        QCOMPARE(watcher.boxes.size(), size_t(1));
+        const uitest::Box& box = watcher.boxes[0];
+        QCOMPARE(box.title, uitest::Title);
+        QCOMPARE(box.text, QStringLiteral("整数オーバーフロー."));
+        QCOMPARE(box.icon, QMessageBox::Critical);
+        QCOMPARE(box.buttons, 1);
+    }
+
+    void virtualKeyCodes_data() {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("mods");
+        QTest::addColumn<int>("code");
+        const int kp = Qt::KeypadModifier;
+        QTest::newRow("keypad 1") << int(Qt::Key_1) << kp << 0x61;
+        QTest::newRow("keypad 6") << int(Qt::Key_6) << kp << 0x66;
+        QTest::newRow("keypad 0") << int(Qt::Key_0) << kp << 0x60;
+        QTest::newRow("keypad 9 with Ctrl")
+            << int(Qt::Key_9) << int(kp | Qt::ControlModifier) << 0x69;
+        QTest::newRow("main-row 1") << int(Qt::Key_1) << 0 << 0x31;
+        QTest::newRow("main-row 6") << int(Qt::Key_6) << 0 << 0x36;
+        QTest::newRow("keypad End") << int(Qt::Key_End) << kp << 0x23;
+        QTest::newRow("keypad Clear") << int(Qt::Key_Clear) << kp << 0x0C;
+        QTest::newRow("Down") << int(Qt::Key_Down) << 0 << 0x28;
+        QTest::newRow("letter a") << int(Qt::Key_A) << 0 << 0x41;
+        QTest::newRow("F1 is unknown") << int(Qt::Key_F1) << 0 << 0;
+    }
+    void virtualKeyCodes() {
+        QFETCH(int, key);
+        QFETCH(int, mods);
+        QFETCH(int, code);
+        QCOMPARE(int(VirtualKeyCode(key, Qt::KeyboardModifiers(mods))), code);
+    }
+
+    // Arrows visit every control that can take the focus, Tab only tab stops.
+    void keyboardOrder() {
+        TForm form;
+        form.resize(200, 200);
+        auto* a = new TButton(&form);
+        auto* edit = new TEdit(&form);
+        edit->SetTabStop(false);
+        auto* hidden = new TMemo(&form);
+        hidden->SetTabStop(false);
+        hidden->hide();
+        auto* b = new TButton(&form);
+        auto* off = new TButton(&form);
+        off->setEnabled(false);
+        form.SetKeyboardOrder({a, edit, hidden, b, off});
+        form.show();
+        form.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&form));
+        QCOMPARE(QApplication::focusWidget(), a);
+
+        QWindow* w = form.windowHandle();
+        QTest::keyClick(w, Qt::Key_Right);
+        QCOMPARE(QApplication::focusWidget(), edit);
+        QTest::keyClick(w, Qt::Key_Right); // the caret moves, the focus stays
+        QCOMPARE(QApplication::focusWidget(), edit);
+        b->setFocus();
+        QTest::keyClick(w, Qt::Key_Down); // past the disabled one, round to the first
+        QCOMPARE(QApplication::focusWidget(), a);
+        QTest::keyClick(w, Qt::Key_Up);
+        QCOMPARE(QApplication::focusWidget(), b);
+        QTest::keyClick(w, Qt::Key_Left);
+        QCOMPARE(QApplication::focusWidget(), edit);
+        a->setFocus();
+        QTest::keyClick(w, Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), b);
+        QTest::keyClick(w, Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), a);
+        hidden->show();
+        b->setFocus();
+        QTest::keyClick(w, Qt::Key_Left);
+        QCOMPARE(QApplication::focusWidget(), hidden);
+    }
+
+    // Enter clicks on press, Space on release after the key handler; an
+    // auto-repeated release is not a key release of its own.
+    void pictureButtonKeys() {
+        TForm form;
+        auto* btn = new TBitBtn(&form);
+        QStringList log;
+        btn->OnClick = [&](QObject*) { log << "click"; };
+        btn->OnKeyUp = [&](QObject* sender, uint16_t& key, Qt::KeyboardModifiers) {
+            QCOMPARE(sender, btn);
+            log << QString::number(key, 16);
+        };
+        form.SetKeyboardOrder({btn});
+        form.show();
+        form.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&form));
+        QWindow* w = form.windowHandle();
+
+        QTest::keyPress(w, Qt::Key_Return);
+        QCOMPARE(log, QStringList{"click"});
+        QTest::keyRelease(w, Qt::Key_Return);
+        QCOMPARE(log, (QStringList{"click", "d"}));
+        log.clear();
+        QTest::keyPress(w, Qt::Key_Space);
+        QCOMPARE(log, QStringList{});
+        QTest::keyRelease(w, Qt::Key_Space);
+        QCOMPARE(log, (QStringList{"20", "click"}));
+        log.clear();
+
+        // A held keypad 6: auto-repeat sends release/press pairs, then the real release.
+        auto send = [btn](QEvent::Type type, bool repeat) {
+            QKeyEvent e(type, Qt::Key_6, Qt::KeypadModifier, "6", repeat);
+            QApplication::sendEvent(btn, &e);
+        };
+        send(QEvent::KeyPress, false);
+        for (int i = 0; i < 3; ++i) {
+            send(QEvent::KeyRelease, true);
+            send(QEvent::KeyPress, true);
+        }
+        QCOMPARE(log, QStringList{});
+        QKeyEvent last(QEvent::KeyRelease, Qt::Key_6, Qt::KeypadModifier, "6", false);
+        QApplication::sendEvent(btn, &last);
+        QCOMPARE(log, QStringList{"66"});
+    }
+
+    void canvasCopiesOnceIntoItsOwnBitmap() {
+        TForm form;
+        auto* source = new TImage(&form);
+        QImage pic(4, 4, QImage::Format_RGB32);
+        pic.fill(QColor(10, 20, 30));
+        pic.setPixel(3, 3, qRgb(200, 0, 0));
+        source->SetPicture(pic);
+        auto* cell = new TImage(&form);
+        cell->setGeometry(0, 0, 4, 4);
+        QVERIFY(cell->Picture().isNull());
+        TCanvas& canvas = cell->Canvas(); // a bitmap of the control's own size
+        QCOMPARE(cell->Picture().size(), QSize(4, 4));
+        canvas.CopyRect(canvas.ClipRect(), source->Canvas(), canvas.ClipRect());
+        QCOMPARE(cell->Picture().pixel(3, 3), qRgb(200, 0, 0));
+        QCOMPARE(cell->Picture().pixel(0, 0), qRgb(10, 20, 30));
+        // The cell's bitmap is its own: changing the source later leaves it.
+        source->Canvas().CopyRect(QRect(0, 0, 4, 4), cell->Canvas(), QRect(3, 3, 1, 1));
+        QCOMPARE(source->Picture().pixel(0, 0), qRgb(200, 0, 0));
+        QCOMPARE(cell->Picture().pixel(0, 0), qRgb(10, 20, 30));
+    }
+
+    // Drawn transparently, exactly the bottom-left pixel's colour is left out.
+    void transparentPictureOverItsParent() {
+        QWidget parent;
+        parent.resize(3, 2);
+        parent.setAutoFillBackground(true);
+        QPalette pal;
+        pal.setColor(QPalette::Window, QColor(0x20, 0xC0, 0x40));
+        parent.setPalette(pal);
+        auto* img = new TImage(&parent);
+        QImage pic(3, 2, QImage::Format_RGB32);
+        pic.setPixel(0, 1, qRgb(0x79, 0x79, 0x7E)); // the key
+        pic.setPixel(1, 1, qRgb(0x79, 0x79, 0x7E));
+        pic.setPixel(2, 1, qRgb(0x79, 0x79, 0x7F)); // one step off: drawn
+        pic.setPixel(0, 0, qRgb(0, 0, 0));          // black is no key here: drawn
+        pic.setPixel(1, 0, qRgb(1, 1, 1));
+        pic.setPixel(2, 0, qRgb(255, 255, 255));
+        img->SetTransparent(true);
+        img->SetAutoSize(true);
+        img->SetPicture(pic);
+        QCOMPARE(img->size(), QSize(3, 2));
+        const QImage shot = parent.grab().toImage();
+        QCOMPARE(shot.pixel(0, 1), qRgb(0x20, 0xC0, 0x40));
+        QCOMPARE(shot.pixel(1, 1), qRgb(0x20, 0xC0, 0x40));
+        QCOMPARE(shot.pixel(2, 1), qRgb(0x79, 0x79, 0x7F));
+        QCOMPARE(shot.pixel(0, 0), qRgb(0, 0, 0));
+        QCOMPARE(shot.pixel(1, 0), qRgb(1, 1, 1));
+        img->SetTransparent(false);
+        QCOMPARE(parent.grab().toImage().pixel(0, 1), qRgb(0x79, 0x79, 0x7E));
+    }
+};
+
+PATAMOKO_UI_TEST_MAIN(KitTest)
+#include "test_kit.moc"

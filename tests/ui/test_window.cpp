@@ -1,0 +1,350 @@
+// The window as built: settings, components, stacking, the display of the
+// puzzle state and what reaches the screen.
+#include "UiTest.h"
+
+#include "Layout.h"
+
+#include <QFontInfo>
+#include <QScrollBar>
+
+using namespace patamoko;
+
+namespace {
+
+QImage Shot() {
+    return Form1->grab().toImage();
+}
+
+QRgb Px(const QImage& img, int x, int y) {
+    return img.pixel(x, y) & RGB_MASK;
+}
+
+// The window's background as it is drawn, enlarged to 634x409.
+QRgb Background(int x, int y) {
+    static const QImage bg = QImage(":/pictures/Image3.bmp")
+                                 .scaled(634, 409, Qt::IgnoreAspectRatio, Qt::FastTransformation);
+    return bg.pixel(x, y) & RGB_MASK;
+}
+
+QRgb Grid(int x, int y) { // a pixel of the board grid, in window coordinates
+    static const QImage grid(":/pictures/Image1.bmp");
+    return grid.pixel(x - 4, y - 2) & RGB_MASK;
+}
+
+constexpr QRgb Face = 0x808080;  // a piece's flat centre
+constexpr QRgb Ring0 = 0x00009F; // the frame's outermost ring
+
+QPoint CellCentre(int k) {
+    return {8 + 69 * (k % 5) + 32, 6 + 69 * (k / 5) + 32};
+}
+
+} // namespace
+
+class WindowTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init() { uitest::OpenWindow(); }
+    void cleanup() { uitest::CloseWindow(); }
+
+    void windowSettings() {
+        QCOMPARE(Form1->windowTitle(), uitest::Title);
+        QCOMPARE(Form1->size(), QSize(580, 409));
+        QCOMPARE(Form1->minimumSize(), QSize(580, 409));
+        QCOMPARE(Form1->maximumSize(), QSize(580, 409));
+        QCOMPARE(Form1->pos(), QPoint(193, 132));
+        QVERIFY(!(Form1->windowFlags() & Qt::WindowMaximizeButtonHint));
+        QVERIFY(Form1->windowFlags() & Qt::WindowMinimizeButtonHint);
+        QVERIFY(Form1->windowFlags() & Qt::WindowCloseButtonHint);
+        QVERIFY(!Form1->windowIcon().isNull());
+        QCOMPARE(Form1->windowIcon().availableSizes(),
+                 (QList<QSize>{QSize(32, 32), QSize(16, 16)}));
+        QCOMPARE(Form1->font().pixelSize(), 12);
+        QCOMPARE(QApplication::applicationDisplayName(), uitest::Title);
+    }
+
+    void componentPlaces_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QRect>("geometry");
+        QTest::addColumn<bool>("visible");
+        struct Row {
+            const char* name;
+            int l, t, w, h;
+            bool visible;
+        };
+        const Row rows[] = {
+            {"Image3", 0, 0, 634, 409, true},    {"Image1", 4, 2, 350, 350, true},
+            {"Image4", 4, 352, 112, 53, true},   {"Image5", 362, 2, 210, 211, true},
+            {"Stage", 120, 362, 113, 45, true},  {"Te", 288, 362, 121, 45, true},
+            {"Koma1", 0, 320, 64, 64, false},    {"Waku", 4, 2, 210, 211, true},
+            {"Koma1s", 78, 334, 36, 36, false},  {"Ban00", 8, 6, 64, 64, false},
+            {"Ban04", 284, 6, 64, 64, false},    {"Ban12", 146, 144, 64, 64, false},
+            {"Ban20", 8, 282, 64, 64, true},     {"Ban24", 284, 282, 64, 64, false},
+            {"Ban00s", 366, 6, 36, 36, false},   {"Ban06s", 407, 47, 36, 36, false},
+            {"Ban13s", 490, 89, 36, 36, false},  {"Ban19s", 532, 130, 36, 36, false},
+            {"Ban22s", 449, 172, 36, 36, true},  {"BotLeft", 357, 286, 70, 63, true},
+            {"BitBtn1", 507, 286, 70, 63, true}, {"BitBtn2", 432, 286, 70, 63, true},
+            {"BitBtn3", 432, 218, 70, 63, true}, {"BitBtn5", 507, 218, 70, 63, true},
+            {"BitBtn4", 357, 218, 70, 63, true}, {"Edit1", 464, 383, 113, 20, true},
+            {"Memo1", 2, 88, 577, 17, false},    {"Button1", 464, 357, 110, 20, true},
+        };
+        for (const Row& r : rows)
+            QTest::newRow(r.name) << r.name << QRect(r.l, r.t, r.w, r.h) << r.visible;
+    }
+    void componentPlaces() {
+        QFETCH(QString, name);
+        QFETCH(QRect, geometry);
+        QFETCH(bool, visible);
+        auto* w = Form1->findChild<QWidget*>(name);
+        QVERIFY(w);
+        QCOMPARE(w->geometry(), geometry);
+        QCOMPARE(w->isVisible(), visible);
+    }
+
+    // Labels that size themselves keep their place and fit their text.
+    void autoSizedLabels() {
+        for (TLabel* l : {Form1->Label2, Form1->Label4}) {
+            QCOMPARE(l->pos(), l == Form1->Label2 ? QPoint(232, 359) : QPoint(408, 359));
+            const QFontMetrics fm(l->font());
+            QCOMPARE(l->size(), QSize(fm.horizontalAdvance(l->text()), fm.height()));
+        }
+    }
+
+    void labelsAndFonts() {
+        struct Row {
+            QWidget* w;
+            QString text;
+            int pixelSize;
+            bool fixedPitch;
+        };
+        const Row rows[] = {
+            {Form1->Label2, "面", 43, true},
+            {Form1->Label4, "手", 43, true},
+            {Form1->Stage, "1", 48, true},
+            {Form1->Te, "0/1", 48, true},
+            {Form1->Button1, "ﾄﾞｷｭﾒﾝﾄのON/OFF", 11, false},
+            {Form1->Edit1, layout::SupportUrl, 12, false},
+        };
+        for (const Row& r : rows) {
+            QCOMPARE(r.w->font().pixelSize(), r.pixelSize);
+            // The Japanese fonts resolve to an installed Japanese font.
+            QVERIFY2(QFontInfo(r.w->font()).family().contains("Gothic"),
+                     qPrintable(QFontInfo(r.w->font()).family()));
+            const QFontMetrics fm(r.w->font()); // ＭＳ ゴシック is fixed-pitch, ＭＳ Ｐゴシック not
+            QCOMPARE(fm.horizontalAdvance("i") == fm.horizontalAdvance("W"), r.fixedPitch);
+        }
+        QCOMPARE(Form1->Stage->alignment(), Qt::AlignRight | Qt::AlignBottom);
+        QCOMPARE(Form1->Te->alignment(), Qt::AlignRight | Qt::AlignBottom);
+        QCOMPARE(Form1->Stage->palette().color(QPalette::WindowText), QColor(0, 0, 0x80));
+        QCOMPARE(Form1->Label4->palette().color(QPalette::WindowText), QColor(0, 0, 0x80));
+        QCOMPARE(Form1->Edit1->text(), QString(layout::SupportUrl));
+        QVERIFY(Form1->Edit1->isReadOnly());
+    }
+
+    void stackingOrder() {
+        QStringList names;
+        for (QObject* o : Form1->children())
+            if (o->isWidgetType())
+                names << o->objectName();
+        QStringList expected;
+        for (const layout::Component& c : layout::Components)
+            expected << c.name;
+        QCOMPARE(names.size(), 72);
+        QCOMPARE(names, expected);
+        // The memo lies over the buttons, the frame over the cells and Koma2.
+        QVERIFY(names.indexOf("Memo1") > names.indexOf("BitBtn4"));
+        QVERIFY(names.indexOf("Waku") > names.indexOf("Ban24"));
+        QVERIFY(names.indexOf("Koma2") < names.indexOf("Ban00"));
+        QVERIFY(names.indexOf("Koma2s") > names.indexOf("Ban00s"));
+        QVERIFY(names.indexOf("Koma2s") < names.indexOf("Ban01s"));
+    }
+
+    void tabOrder() {
+        QStringList chain;
+        for (QWidget* w = Form1->nextInFocusChain(); w != Form1; w = w->nextInFocusChain())
+            if (w->focusPolicy() & Qt::TabFocus)
+                chain << w->objectName();
+        QCOMPARE(chain, (QStringList{"BotLeft", "BitBtn1", "BitBtn2", "BitBtn3", "BitBtn5",
+                                     "BitBtn4", "Button1"}));
+        QVERIFY(Form1->Edit1->focusPolicy() & Qt::ClickFocus);
+        QVERIFY(Form1->Memo1->focusPolicy() & Qt::ClickFocus);
+    }
+
+    void hints() {
+        QMap<QString, QString> hints;
+        for (QWidget* w : Form1->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+            if (!w->toolTip().isEmpty())
+                hints[w->objectName()] = w->toolTip();
+        const QMap<QString, QString> expected = {
+            {"Image4", layout::SupportUrl},
+            {"Image5", "左の図形を，この図形と同じにして下さい。"},
+            {"Stage", "全５０面"},
+            {"Label2", "全５０面"},
+            {"Te", "１２手詰"},
+            {"Label4", "１２手詰"},
+        };
+        QCOMPARE(hints, expected);
+    }
+
+    void documentationMemo() {
+        TMemo* m = Form1->Memo1;
+        const QStringList lines = m->Lines();
+        QCOMPARE(lines.size(), 36);
+        QVERIFY(lines[0].startsWith("☆『ぱたもこ　サンプルバージョン』　　"));
+        QCOMPARE(lines[3], "OS : Windows95OSR2, 98, 2000");
+        QCOMPARE(lines[16], "グラフィック : 640×480  15bitカラー以上(256色不可)");
+        QCOMPARE(lines[22], "");
+        QVERIFY(lines[23].contains("@"));
+        QCOMPARE(lines[30], QString(layout::SupportUrl));
+        QCOMPARE(lines[34], " ");
+        QCOMPARE(lines[35], " ");
+        QVERIFY(m->isReadOnly());
+        QCOMPARE(m->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
+        QCOMPARE(m->lineWrapMode(), QPlainTextEdit::WidgetWidth);
+        QCOMPARE(m->font().pixelSize(), 12);
+    }
+
+    void startUpState() {
+        QCOMPARE(PuzzleState.StageNo, 0);
+        QCOMPARE(WakuPos, 7);
+        QVERIFY(!DocShown);
+        QCOMPARE(Form1->Stage->Caption(), "1");
+        QCOMPARE(Form1->Te->Caption(), "0/1");
+        QVERIFY(!Form1->Koma2->isVisible());
+        QVERIFY(!Form1->Koma2s->isVisible());
+        QCOMPARE(Form1->Waku->pos(), QPoint(4, 2));
+        // Stage 1: one piece at cell 20, its goal at cell 22.
+        for (int k = 0; k < 25; ++k) {
+            QCOMPARE((Form1->*layout::BoardCells[k])->isVisible(), k == 20);
+            QCOMPARE((Form1->*layout::GoalCells[k])->isVisible(), k == 22);
+        }
+    }
+
+    // Every cell holds its own copy of the whole piece picture.
+    void cellPictures() {
+        for (int k = 0; k < 25; ++k) {
+            TImage* cell = Form1->*layout::BoardCells[k];
+            TImage* goal = Form1->*layout::GoalCells[k];
+            QCOMPARE(cell->Picture(),
+                     Form1->Koma1->Picture().convertToFormat(QImage::Format_RGB32));
+            QCOMPARE(goal->Picture(),
+                     Form1->Koma1s->Picture().convertToFormat(QImage::Format_RGB32));
+            QVERIFY(cell->Picture().constBits() != Form1->Koma1->Picture().constBits());
+        }
+    }
+
+    void specialPieces() {
+        // Two '2': only the first in row-major order gets the piece.
+        PuzzleState.Board = {};
+        PuzzleState.Board.fill(CellEmpty);
+        PuzzleState.Board[13] = CellSpecial;
+        PuzzleState.Board[7] = CellSpecial;
+        PuzzleState.Board[3] = CellPiece;
+        DrawBoard();
+        QVERIFY(Form1->Koma2->isVisible());
+        QCOMPARE(Form1->Koma2->pos(), QPoint(146, 75));
+        QVERIFY(!Form1->Ban07->isVisible());
+        QVERIFY(!Form1->Ban13->isVisible());
+        QVERIFY(Form1->Ban03->isVisible());
+        // None: hidden, and it keeps its place.
+        PuzzleState.Board[7] = PuzzleState.Board[13] = CellEmpty;
+        DrawBoard();
+        QVERIFY(!Form1->Koma2->isVisible());
+        QCOMPARE(Form1->Koma2->pos(), QPoint(146, 75));
+        // The goal the same way, on its uneven grid.
+        PuzzleState.Goal.fill(CellEmpty);
+        PuzzleState.Goal[24] = CellSpecial;
+        DrawGoal();
+        QVERIFY(Form1->Koma2s->isVisible());
+        QCOMPARE(Form1->Koma2s->pos(), QPoint(532, 172));
+        QVERIFY(!Form1->Ban22s->isVisible());
+    }
+
+    void counters_data() {
+        QTest::addColumn<int>("moves");
+        QTest::addColumn<int>("par");
+        QTest::addColumn<int>("stage");
+        QTest::addColumn<QString>("te");
+        QTest::addColumn<QString>("stageText");
+        QTest::newRow("start") << 0 << 1 << 0 << "0/1"
+                               << "1";
+        QTest::newRow("twelve") << 12 << 3 << 9 << "12/3"
+                                << "10";
+        QTest::newRow("cap") << 99 << 5 << 29 << "99/5"
+                             << "30";
+    }
+    void counters() {
+        QFETCH(int, moves);
+        QFETCH(int, par);
+        QFETCH(int, stage);
+        PuzzleState.MoveCount = moves;
+        PuzzleState.ParMoves = par;
+        PuzzleState.StageNo = stage;
+        ShowTe();
+        ShowStage();
+        QTEST(Form1->Te->Caption(), "te");
+        QTEST(Form1->Stage->Caption(), "stageText");
+    }
+
+    void frameOutsideItsPlacesStays() {
+        for (int pos : {0, 10, -1}) {
+            PlaceWaku(pos);
+            QCOMPARE(Form1->Waku->pos(), QPoint(4, 2));
+        }
+        for (int pos = 1; pos <= 9; ++pos) {
+            PlaceWaku(pos);
+            const QPoint cell = (Form1->*layout::BoardCells[BlockTopLeft(pos)])->pos();
+            QCOMPARE(Form1->Waku->pos(), cell - QPoint(4, 4));
+        }
+    }
+
+    // What reaches the screen: pieces, see-through cells, the frame's rings.
+    void pixels() {
+        QImage s = Shot();
+        const QPoint piece = CellCentre(20), empty = CellCentre(6);
+        QCOMPARE(Px(s, piece.x(), piece.y()), Face);
+        QCOMPARE(Px(s, 9, 283), Background(9, 283)); // the disc's corner shows the background
+        QCOMPARE(Px(s, empty.x(), empty.y()), Background(empty.x(), empty.y()));
+        // The frame over block 7: its checkerboard rings on the grid bars.
+        QCOMPARE(Px(s, 4, 2), Ring0);
+        QCOMPARE(Px(s, 5, 2), Grid(5, 2));
+        QVERIFY(Grid(5, 2) != 0);
+        QCOMPARE(Px(s, 4 + 209, 2 + 209), Ring0);
+        QCOMPARE(Px(s, 73, 71), Grid(73, 71)); // a bar crossing inside the frame
+
+        // A frame move: the rings leave the old place and reach the new one.
+        uitest::Click(Form1->BitBtn1);
+        QCOMPARE(WakuPos, 8);
+        s = Shot();
+        QCOMPARE(Px(s, 4, 2), Grid(4, 2));
+        QCOMPARE(Px(s, 73, 2), Ring0);
+
+        // A turn moves the disc: stage 1's piece from cell 20 to cell 10.
+        uitest::Click(Form1->BitBtn2);
+        uitest::Click(Form1->BotLeft);
+        uitest::Click(Form1->BitBtn2);
+        QCOMPARE(WakuPos, 1);
+        uitest::Click(Form1->BitBtn5);
+        s = Shot();
+        const QPoint moved = CellCentre(10);
+        QCOMPARE(Px(s, moved.x(), moved.y()), Face);
+        QCOMPARE(Px(s, piece.x(), piece.y()), Background(piece.x(), piece.y()));
+        QCOMPARE(Form1->Te->Caption(), "1/1");
+    }
+
+    // Shown, the memo covers (2, 2)-(579, 352); the bottom strip stays in view.
+    void memoCoversTheBoard() {
+        const QImage before = Shot();
+        uitest::Click(Form1->Button1);
+        const QImage s = Shot();
+        QCOMPARE(Form1->Memo1->geometry(), QRect(2, 2, 577, 350));
+        const QRgb memoBase = Form1->Memo1->palette().color(QPalette::Base).rgb() & RGB_MASK;
+        QCOMPARE(Px(s, 300, 300), memoBase);
+        QVERIFY(Px(s, 300, 300) != Px(before, 300, 300));
+        QCOMPARE(Px(s, 1, 1), Px(before, 1, 1));
+        QCOMPARE(Px(s, 60, 380), Px(before, 60, 380)); // the banner
+    }
+};
+
+PATAMOKO_UI_TEST_MAIN(WindowTest)
+#include "test_window.moc"
