@@ -2,12 +2,14 @@
 #include "Application.h"
 #include "Unit1.h"
 
-#include <QCoreApplication>
+#include <QGuiApplication>
 
 int main(int, char** argv) {
     TApplication application(argv[0]);
     try {
         QCoreApplication::setApplicationVersion(QStringLiteral(PATAMOKO_VERSION));
+        // Ties the window to its desktop entry (Wayland takes the icon from it).
+        QGuiApplication::setDesktopFileName(QStringLiteral(PATAMOKO_APP_ID));
         Application->Initialize();
         Application->SetTitle(QStringLiteral("ぱたもこ　サンプルバージョン"));
         Application->SetIcon(QIcon(QStringLiteral(":/pictures/patamoko.ico")));

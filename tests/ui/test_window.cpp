@@ -60,7 +60,6 @@ private slots:
         QCOMPARE(Form1->windowIcon().availableSizes(),
                  (QList<QSize>{QSize(32, 32), QSize(16, 16)}));
         QCOMPARE(Form1->font().pixelSize(), 12);
-        QCOMPARE(QApplication::applicationDisplayName(), uitest::Title);
     }
 
     void componentPlaces_data() {

@@ -54,9 +54,10 @@ TApplication::~TApplication() {
     Application = nullptr;
 }
 
+// Not Qt's application display name: on X11 Qt would append that to every
+// other window's title, the notices' included.
 void TApplication::SetTitle(const QString& title) {
     title_ = title;
-    QGuiApplication::setApplicationDisplayName(title);
 }
 
 void TApplication::SetIcon(const QIcon& icon) {

@@ -7,3 +7,8 @@
 // under load and turns one held key into many releases. Does nothing on
 // other window systems.
 void UseDetectableAutoRepeat();
+
+// True once the server sends no auto-repeated releases: every release is
+// then a real one, even where Qt's look-ahead flags it as repeated (two
+// quick taps of one key can share a timestamp).
+bool KeyReleasesAreReal();

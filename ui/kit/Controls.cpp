@@ -1,6 +1,7 @@
 #include "Controls.h"
 
 #include "Application.h"
+#include "AutoRepeat.h"
 #include "KeyColour.h"
 #include "Keys.h"
 
@@ -159,7 +160,8 @@ void TBitBtn::SetGlyph(const QImage& glyph) {
 }
 
 void TBitBtn::keyReleaseEvent(QKeyEvent* event) {
-    if (!event->isAutoRepeat() && OnKeyUp) {
+    const bool repeated = event->isAutoRepeat() && !KeyReleasesAreReal();
+    if (!repeated && OnKeyUp) {
         uint16_t key = VirtualKeyCode(event->key(), event->modifiers());
         const Qt::KeyboardModifiers shift = event->modifiers();
         Application->Guard([&] { OnKeyUp(this, key, shift); });

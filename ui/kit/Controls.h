@@ -120,8 +120,8 @@ public:
     explicit TBitBtn(QWidget* parent);
     void SetGlyph(const QImage& glyph);
     const QImage& Glyph() const { return glyph_; }
-    // Called on every key release but auto-repeated ones, before the
-    // button's own handling of the key.
+    // Called on every key release but auto-repeated ones (a held key acts
+    // once, when let go), before the button's own handling of the key.
     TKeyEvent OnKeyUp;
 
 protected:
