@@ -5,7 +5,6 @@
 #include <QFile>
 #include <QImage>
 #include <QString>
-#include <QtEndian>
 
 inline QString PicturePath(const QString& file) {
     return QStringLiteral(":/pictures/") + file;
@@ -22,14 +21,21 @@ inline QImage Picture(const QString& file) {
     return QImage(PicturePath(file));
 }
 
+// Little-endian fields, read byte by byte within the array.
+inline quint32 LittleEndian(const QByteArray& b, int at, int bytes) {
+    quint32 v = 0;
+    for (int i = bytes - 1; i >= 0; --i)
+        v = (v << 8) | static_cast<quint8>(b.at(at + i));
+    return v;
+}
 inline quint16 U16(const QByteArray& b, int at) {
-    return qFromLittleEndian<quint16>(b.constData() + at);
+    return static_cast<quint16>(LittleEndian(b, at, 2));
 }
 inline quint32 U32(const QByteArray& b, int at) {
-    return qFromLittleEndian<quint32>(b.constData() + at);
+    return LittleEndian(b, at, 4);
 }
 inline qint32 I32(const QByteArray& b, int at) {
-    return qFromLittleEndian<qint32>(b.constData() + at);
+    return static_cast<qint32>(LittleEndian(b, at, 4));
 }
 
 // BITMAPFILEHEADER (14 bytes) followed by BITMAPINFOHEADER.

@@ -20,8 +20,19 @@ namespace uitest {
 
 inline const QString Title = QStringLiteral("ぱたもこ　サンプルバージョン");
 
+// The offscreen platform warns at every message box that it cannot pass
+// size hints on; that says nothing about the game.
+inline QtMessageHandler previousHandler = nullptr;
+inline void FilterMessages(QtMsgType type, const QMessageLogContext& context, const QString& msg) {
+    if (!msg.contains(QLatin1String("does not support propagateSizeHints")))
+        previousHandler(type, context, msg);
+}
+
 // Builds the window as the program does, shows it and waits until it is active.
 inline void OpenWindow() {
+    // Installed once the test runner's own handler is in place, in front of it.
+    static const bool filtering = (previousHandler = qInstallMessageHandler(FilterMessages), true);
+    Q_UNUSED(filtering);
     patamoko::ResetPuzzle();
     Application->CreateForm(Form1);
     Form1->show();
@@ -73,7 +84,7 @@ public:
     std::function<void(QMessageBox*)> whileOpen;
 
     BoxWatcher() {
-        timer_.setInterval(5);
+        timer_.setInterval(1);
         QObject::connect(&timer_, &QTimer::timeout, [this] { Poll(); });
         timer_.start();
     }

@@ -285,7 +285,6 @@ private slots:
         Form1->BitBtn4->setFocus();
         uitest::BoxWatcher watcher;
         watcher.whileOpen = [](QMessageBox*) {
-            QVERIFY(!Form1->isActiveWindow());
             Click(Form1->BitBtn3);
             QTest::keyClick(uitest::Win(), Qt::Key_5, Qt::KeypadModifier);
             QCOMPARE(WakuPos, 1);

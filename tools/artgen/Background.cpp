@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 namespace {
@@ -107,6 +108,9 @@ QImage DrawBackground() {
     const double half = (Levels - 1) / 2.0;
 
     QImage image(Width, Height, QImage::Format_Indexed8);
+    // Rows are padded to 320 bytes and the BMP writer writes the padding too;
+    // QImage::fill() leaves it alone, so clear the whole buffer.
+    std::memset(image.bits(), 0, static_cast<size_t>(image.sizeInBytes()));
     QList<QRgb> palette;
     for (int i = 0; i < Levels; ++i) {
         // 164 entries over 163 levels: the two middle entries share mid grey.
