@@ -39,6 +39,9 @@ struct Props {
     bool readOnly = false;
     ClickHandler onClick = nullptr;
     KeyHandler onKeyUp = nullptr;
+    // For assistive technology only; nothing visible.
+    const char* accessibleName = nullptr;
+    const char* accessibleDescription = nullptr;
 };
 
 struct Component {

@@ -42,6 +42,21 @@ void DrawCells(const Cells& cells, const std::array<TImage * TForm1::*, 25>& cel
     special->SetVisible(false);
 }
 
+// The cells as text for assistive technology, a line per row from the top:
+// ● a piece, ◎ the special piece, ・ an empty cell.
+QString CellsText(const Cells& cells) {
+    QStringList rows;
+    for (int r = 0; r < BoardSide; ++r) {
+        QString row = QString::number(r + 1) + QStringLiteral("段目 ");
+        for (int c = 0; c < BoardSide; ++c) {
+            const int32_t cell = cells[r * BoardSide + c];
+            row += cell == CellPiece ? u'●' : cell == CellSpecial ? u'◎' : u'・';
+        }
+        rows << row;
+    }
+    return rows.join(QStringLiteral("、"));
+}
+
 // Each cell gets its own copy of the whole piece picture, once.
 void PaintCells(const std::array<TImage * TForm1::*, 25>& cellFields, TImage* source) {
     for (TImage* TForm1::*field : cellFields) {
@@ -146,30 +161,43 @@ void DoKey(uint16_t Key) {
     }
 }
 
+// Besides what they show, the view operations keep the spoken texts of
+// what changed up to date; nothing visible depends on those.
+
 void ShowStage() {
-    Form1->Stage->SetCaption(QString::number(PuzzleState.StageNo + 1));
+    const int stage = PuzzleState.StageNo + 1;
+    Form1->Stage->SetCaption(QString::number(stage));
+    Form1->Stage->setAccessibleDescription(QStringLiteral("第%1面").arg(stage));
 }
 
 void ShowTe() {
-    Form1->Te->SetCaption(
-        QStringLiteral("%1/%2").arg(PuzzleState.MoveCount).arg(PuzzleState.ParMoves));
+    const TPuzzleState& s = PuzzleState;
+    Form1->Te->SetCaption(QStringLiteral("%1/%2").arg(s.MoveCount).arg(s.ParMoves));
+    Form1->Te->setAccessibleDescription(
+        QStringLiteral("%1手目、規定は%2手").arg(s.MoveCount).arg(s.ParMoves));
 }
 
 void DrawBoard() {
     DrawCells(PuzzleState.Board, layout::BoardCells, Form1->Koma2, layout::BoardLeft,
               layout::BoardTop);
+    Form1->Image1->setAccessibleDescription(CellsText(PuzzleState.Board));
 }
 
 void DrawGoal() {
     DrawCells(PuzzleState.Goal, layout::GoalCells, Form1->Koma2s, layout::GoalLeft,
               layout::GoalTop);
+    Form1->Image5->setAccessibleDescription(CellsText(PuzzleState.Goal));
 }
 
 void PlaceWaku(int32_t pos) {
+    // Where the frame stands, by keypad position 1..9.
+    static const char* const names[10] = {"",     "左下", "下",   "右下", "左",
+                                          "中央", "右",   "左上", "上",   "右上"};
     if (pos < 1 || pos > 9)
         return;
     Form1->Waku->SetLeft(layout::WakuPlaces[pos].left);
     Form1->Waku->SetTop(layout::WakuPlaces[pos].top);
+    Form1->Waku->setAccessibleDescription(QString::fromUtf8(names[pos]));
 }
 
 void ShowNotice(std::string_view text, std::string_view caption) {

@@ -155,7 +155,16 @@ void TBitBtn::SetGlyph(const QImage& glyph) {
     glyph_ = glyph;
     // The glyph's key colour lets the button face show through; the style
     // derives the pressed and disabled looks from this one image.
-    setIcon(QIcon(QPixmap::fromImage(MaskKeyColour(glyph))));
+    // Copies enlarged without smoothing keep it crisp on high-density screens.
+    const QImage masked = MaskKeyColour(glyph);
+    QIcon icon(QPixmap::fromImage(masked));
+    for (int ratio : {2, 3}) {
+        QPixmap big = QPixmap::fromImage(
+            masked.scaled(glyph.size() * ratio, Qt::IgnoreAspectRatio, Qt::FastTransformation));
+        big.setDevicePixelRatio(ratio);
+        icon.addPixmap(big);
+    }
+    setIcon(icon);
     setIconSize(glyph.size());
 }
 
