@@ -68,6 +68,15 @@ inline void Keypad(char digit) {
     Key(static_cast<Qt::Key>(Qt::Key_0 + (digit - '0')), Qt::KeypadModifier);
 }
 
+// Test classes derive from this for a fresh window in every test.
+class WindowFixture : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init() { OpenWindow(); }
+    void cleanup() { CloseWindow(); }
+};
+
 // One modal box as the player saw it.
 struct Box {
     QString title, text;

@@ -18,12 +18,10 @@ const QString EmptyRows =
 
 } // namespace
 
-class AccessTest : public QObject {
+class AccessTest : public uitest::WindowFixture {
     Q_OBJECT
 
 private slots:
-    void init() { uitest::OpenWindow(); }
-    void cleanup() { uitest::CloseWindow(); }
 
     void buttonsSayWhatTheyDo_data() {
         QTest::addColumn<QString>("button");

@@ -18,12 +18,10 @@ int Mismatches(const QImage& big, const QImage& small, const QRect& area) {
 
 } // namespace
 
-class HiDpiTest : public QObject {
+class HiDpiTest : public uitest::WindowFixture {
     Q_OBJECT
 
 private slots:
-    void init() { uitest::OpenWindow(); }
-    void cleanup() { uitest::CloseWindow(); }
 
     void picturesStayCrisp_data() {
         QTest::addColumn<QRect>("area");

@@ -49,12 +49,10 @@ private:
 
 } // namespace
 
-class InputTest : public QObject {
+class InputTest : public uitest::WindowFixture {
     Q_OBJECT
 
 private slots:
-    void init() { uitest::OpenWindow(); }
-    void cleanup() { uitest::CloseWindow(); }
 
     void buttons_data() {
         QTest::addColumn<QString>("button");

@@ -76,12 +76,10 @@ QString Check() {
 
 } // namespace
 
-class SoakTest : public QObject {
+class SoakTest : public uitest::WindowFixture {
     Q_OBJECT
 
 private slots:
-    void init() { uitest::OpenWindow(); }
-    void cleanup() { uitest::CloseWindow(); }
 
     void randomPlay() {
         const auto seed = static_cast<unsigned>(EnvInt("PATAMOKO_SOAK_SEED", 20261218));

@@ -40,12 +40,10 @@ QPoint CellCentre(int k) {
 
 } // namespace
 
-class WindowTest : public QObject {
+class WindowTest : public uitest::WindowFixture {
     Q_OBJECT
 
 private slots:
-    void init() { uitest::OpenWindow(); }
-    void cleanup() { uitest::CloseWindow(); }
 
     void windowSettings() {
         QCOMPARE(Form1->windowTitle(), uitest::Title);
