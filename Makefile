@@ -5,7 +5,7 @@ BUILD ?= build
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=RelWithDebInfo
 
-.PHONY: run test sanitize build deps-run deps-test clean format
+.PHONY: run test sanitize bench package build deps-run deps-test clean format
 
 run: deps-run
 	@$(MAKE) --no-print-directory build
@@ -21,6 +21,16 @@ sanitize: deps-test
 		CMAKE_FLAGS="-DCMAKE_BUILD_TYPE=RelWithDebInfo -DPATAMOKO_SANITIZE=ON"
 	ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 		ctest --test-dir build-sanitize --output-on-failure -j $(JOBS)
+
+# Start-up, memory, idle CPU and the cost of a turn; figures, not tests.
+bench: deps-test
+	@$(MAKE) --no-print-directory build
+	cmake --build $(BUILD) --target bench-run
+
+# The .deb for Debian 12.
+package: deps-test
+	@$(MAKE) --no-print-directory build
+	cmake --build $(BUILD) --target package
 
 build:
 	@[ -f $(BUILD)/build.ninja ] || cmake -S . -B $(BUILD) -G Ninja $(CMAKE_FLAGS)

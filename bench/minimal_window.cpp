@@ -1,0 +1,18 @@
+// The yardstick of the start-up benchmark: about the least a Qt Widgets
+// program with the game's window does, a plain window of the same client
+// size and place with one label.
+#include <QApplication>
+#include <QLabel>
+#include <QWidget>
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    QWidget window;
+    window.setWindowTitle(QStringLiteral("ぱたもこ　サンプルバージョン"));
+    window.setFixedSize(580, 409);
+    window.move(193, 132);
+    QLabel label(QStringLiteral("ぱたもこ"), &window);
+    label.move(120, 362);
+    window.show();
+    return app.exec();
+}

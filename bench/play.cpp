@@ -1,0 +1,569 @@
+// Cost of play on the real window: one turn and one frame move, each from
+// the key release to the end of the repaint it causes, with the area that
+// is repainted and the heap blocks of 4 KiB or more asked for on the way
+// (a picture of any size the game uses needs more than that).
+//
+// Prints one JSON object. Runs on Qt's offscreen platform unless
+// QT_QPA_PLATFORM says otherwise.
+// Usage: bench-play [--iterations N] [--trace-allocs]
+#include "AllocCounter.h"
+#include "Application.h"
+#include "Puzzle.h"
+#include "Unit1.h"
+
+#include <QApplication>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QPaintEvent>
+#include <QRegion>
+#include <QTest>
+
+#include <cxxabi.h>
+#include <dlfcn.h>
+
+#include <algorithm>
+#include <array>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+using namespace patamoko;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+// Records paint events without allocating: the rectangles go into a fixed
+// buffer, in window coordinates, and are merged after the measurement.
+class PaintRecorder final : public QObject {
+public:
+    struct Entry {
+        QWidget* widget;
+        QRect rect;
+    };
+
+    bool eventFilter(QObject* object, QEvent* event) override {
+        if (event->type() == QEvent::Paint) {
+            auto* widget = static_cast<QWidget*>(object);
+            const QPoint offset = widget == Form1 ? QPoint() : widget->mapTo(Form1, QPoint());
+            for (const QRect& r : static_cast<QPaintEvent*>(event)->region()) {
+                if (count < entries.size())
+                    entries[count] = {widget, r.translated(offset)};
+                ++count;
+            }
+            ++events;
+        }
+        return false;
+    }
+
+    void Reset() {
+        count = 0;
+        events = 0;
+    }
+    bool Overflowed() const { return count > entries.size(); }
+    QRegion Region() const {
+        QRegion region;
+        for (std::size_t i = 0; i < std::min(count, entries.size()); ++i)
+            region += entries[i].rect;
+        return region;
+    }
+    // Names of the components that painted outside `allowed` (all that
+    // painted, with an empty region).
+    QStringList Outside(const QRegion& allowed) const {
+        QStringList names;
+        for (std::size_t i = 0; i < std::min(count, entries.size()); ++i) {
+            if (!(QRegion(entries[i].rect) - allowed).isEmpty()) {
+                const QWidget* w = entries[i].widget;
+                const QString name = w->objectName().isEmpty()
+                                         ? QString::fromLatin1(w->metaObject()->className())
+                                         : w->objectName();
+                if (!names.contains(name))
+                    names << name;
+            }
+        }
+        return names;
+    }
+
+    std::array<Entry, 4096> entries{};
+    std::size_t count = 0;
+    int events = 0;
+};
+
+PaintRecorder* recorder = nullptr;
+
+// Delivers what is pending until two passes in a row paint nothing; returns
+// the time at which the last pass that painted ended.
+Clock::time_point Drain(Clock::time_point lastPaint) {
+    int quiet = 0;
+    for (int pass = 0; pass < 200 && quiet < 2; ++pass) {
+        const std::size_t before = recorder->count;
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+        if (recorder->count != before) {
+            lastPaint = Clock::now();
+            quiet = 0;
+        } else {
+            ++quiet;
+        }
+    }
+    return lastPaint;
+}
+
+void DrainUnmeasured() {
+    Drain(Clock::now());
+    recorder->Reset();
+}
+
+void KeypadPress(int digit) {
+    QTest::keyPress(Form1->windowHandle(), Qt::Key(Qt::Key_0 + digit), Qt::KeypadModifier);
+}
+void KeypadRelease(int digit) {
+    QTest::keyRelease(Form1->windowHandle(), Qt::Key(Qt::Key_0 + digit), Qt::KeypadModifier);
+}
+
+int RegionArea(const QRegion& region) {
+    int area = 0;
+    for (const QRect& r : region)
+        area += r.width() * r.height();
+    return area;
+}
+
+QJsonArray RectsJson(const QRegion& region) {
+    QJsonArray rects;
+    for (const QRect& r : region)
+        rects.append(QJsonArray{r.x(), r.y(), r.width(), r.height()});
+    return rects;
+}
+
+QRect Bounds(const QRegion& region) {
+    return region.boundingRect();
+}
+
+std::string Demangled(const char* name) {
+    int status = 0;
+    char* d = abi::__cxa_demangle(name, nullptr, nullptr, &status);
+    std::string out = status == 0 && d ? d : name;
+    std::free(d);
+    return out.substr(0, out.find('('));
+}
+
+// Sorts the big blocks of the last armed span: a block is a picture's when
+// any caller on its stack is a function of QImage, QPixmap, their platform
+// backing, QIcon or QImageReader (so creating, copying, converting, scaling
+// and decoding pictures all count). Others are named by their nearest
+// exported Qt caller.
+struct BlockSorter {
+    uint64_t pictureBlocks = 0;
+    uint64_t sortedBlocks = 0;
+    std::map<std::string, uint64_t> sources;
+    std::map<void*, Dl_info> symbols; // dladdr is slow
+
+    const Dl_info& Symbol(void* address) {
+        auto it = symbols.find(address);
+        if (it == symbols.end()) {
+            Dl_info info{};
+            if (!dladdr(address, &info))
+                info = Dl_info{};
+            it = symbols.emplace(address, info).first;
+        }
+        return it->second;
+    }
+
+    void Take() {
+        static const char* const pictureCode[] = {"_ZN6QImage",
+                                                  "_ZNK6QImage",
+                                                  "_ZN7QPixmap",
+                                                  "_ZNK7QPixmap",
+                                                  "_ZN15QPlatformPixmap",
+                                                  "_ZNK15QPlatformPixmap",
+                                                  "_ZN21QRasterPlatformPixmap",
+                                                  "_ZN5QIcon",
+                                                  "_ZNK5QIcon",
+                                                  "_ZN12QImageReader",
+                                                  "_ZNK12QImageReader",
+                                                  "_ZN15QImageIOHandler"};
+        for (int i = 0; i < alloccounter::KeptCount(); ++i) {
+            const alloccounter::KeptBlock& b = alloccounter::Kept(i);
+            bool picture = false;
+            std::string source;
+            for (int f = 1; f < b.depth; ++f) {
+                const Dl_info& info = Symbol(b.frames[f]);
+                if (!info.dli_sname)
+                    continue;
+                const char* name = info.dli_sname;
+                for (const char* p : pictureCode)
+                    picture = picture || std::strstr(name, p) != nullptr;
+                if (source.empty() && info.dli_fname && std::strstr(info.dli_fname, "libQt6"))
+                    source = Demangled(name);
+            }
+            ++sortedBlocks;
+            if (picture)
+                ++pictureBlocks;
+            ++sources[(source.empty() ? std::string("?") : source) + " (" + std::to_string(b.size) +
+                      " bytes)"];
+        }
+    }
+};
+
+struct Sample {
+    double micros; // < 0: not timed (stacks were kept)
+    alloccounter::Counts allocs;
+};
+
+// Every tenth measured iteration keeps the stacks of its big blocks to tell
+// where they come from; keeping them is slow, so that one is not timed.
+inline bool KeepsStacks(int measured) {
+    return measured % 10 == 0;
+}
+
+QJsonObject Summary(std::vector<Sample>& samples, const QRegion& repainted, const QRegion& allowed,
+                    const QStringList& outside, int paintEvents, bool overflowed,
+                    const BlockSorter& blocks) {
+    std::vector<double> t;
+    uint64_t big = 0, bigBytes = 0, all = 0;
+    std::size_t largest = 0;
+    for (const Sample& s : samples) {
+        if (s.micros >= 0)
+            t.push_back(s.micros);
+        big += s.allocs.big;
+        bigBytes += s.allocs.bigBytes;
+        all += s.allocs.all;
+        largest = std::max(largest, s.allocs.largest);
+    }
+    std::sort(t.begin(), t.end());
+    const auto at = [&](double q) { return t[static_cast<std::size_t>(q * double(t.size() - 1))]; };
+    const QRegion excess = repainted - allowed;
+    const QRect b = Bounds(repainted);
+    return QJsonObject{
+        {"iterations", int(samples.size())},
+        {"timed_iterations", int(t.size())},
+        {"median_us", at(0.5)},
+        {"p90_us", at(0.9)},
+        {"min_us", t.front()},
+        {"max_us", t.back()},
+        {"repainted_area", RegionArea(repainted)},
+        {"repainted_bounds", QJsonArray{b.x(), b.y(), b.width(), b.height()}},
+        {"repainted_rects", RectsJson(repainted)},
+        {"allowed_area", RegionArea(allowed)},
+        {"allowed_rects", RectsJson(allowed)},
+        {"excess_area", RegionArea(excess)},
+        {"excess_rects", RectsJson(excess)},
+        {"painted_outside", QJsonArray::fromStringList(outside)},
+        {"paint_events_per_iteration", double(paintEvents) / double(samples.size())},
+        {"recorder_overflow", overflowed},
+        {"big_allocs", double(big)},
+        {"big_alloc_bytes", double(bigBytes)},
+        {"largest_alloc", double(largest)},
+        {"allocs_per_iteration", double(all) / double(samples.size())},
+        {"picture_blocks", double(blocks.pictureBlocks)},
+        {"sorted_blocks", double(blocks.sortedBlocks)},
+        {"big_alloc_sources",
+         [&] {
+             QJsonObject o;
+             for (const auto& [name, n] : blocks.sources)
+                 o.insert(QString::fromStdString(name), double(n));
+             return o;
+         }()},
+    };
+}
+
+// The stage and frame position where one clockwise turn changes the most
+// cells, among those where neither that turn nor the counter-clockwise
+// one back reaches the goal, so no clear notice interrupts the
+// measurement. Loads that stage.
+struct TurnPlace {
+    int stage = -1;
+    int pos = 0;
+    int changed = 0;
+};
+
+TurnPlace PickTurnPlace() {
+    TurnPlace best;
+    for (int stage = 0; stage < StageCount; ++stage) {
+        LoadStage(stage);
+        for (int pos = 1; pos <= 9; ++pos) {
+            Cells turned = PuzzleState.Board;
+            TurnCells(turned, pos, TurnCW);
+            int changed = 0;
+            for (int k = 0; k < CellCount; ++k)
+                changed += turned[k] != PuzzleState.Board[k];
+            if (turned != PuzzleState.Goal && PuzzleState.Board != PuzzleState.Goal &&
+                changed > best.changed)
+                best = {stage, pos, changed};
+        }
+    }
+    LoadStage(best.stage < 0 ? 0 : best.stage);
+    return best;
+}
+
+// Moves the frame to `pos` with keypad keys, unmeasured.
+void MoveFrameTo(int pos) {
+    for (int guard = 0; WakuPos != pos && guard < 8; ++guard) {
+        const int col = (pos - 1) % 3, row = (pos - 1) / 3;
+        const int curCol = (WakuPos - 1) % 3, curRow = (WakuPos - 1) / 3;
+        const int digit = col < curCol ? 1 : col > curCol ? 3 : row > curRow ? 5 : 2;
+        KeypadPress(digit);
+        KeypadRelease(digit);
+        DrainUnmeasured();
+    }
+}
+
+long ResidentKiB() {
+    FILE* f = std::fopen("/proc/self/status", "r");
+    long kib = -1;
+    char line[256];
+    while (f && std::fgets(line, sizeof line, f))
+        if (std::sscanf(line, "VmRSS: %ld", &kib) == 1)
+            break;
+    if (f)
+        std::fclose(f);
+    return kib;
+}
+
+[[noreturn]] void Fail(const char* what) {
+    std::fprintf(stderr, "bench-play: %s\n", what);
+    std::exit(1);
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    int iterations = 300;
+    bool traceAllocs = false;
+    for (int i = 1; i < argc; ++i) {
+        if (!std::strcmp(argv[i], "--iterations") && i + 1 < argc)
+            iterations = std::max(1, std::atoi(argv[++i]));
+        else if (!std::strcmp(argv[i], "--trace-allocs"))
+            traceAllocs = true;
+        else
+            Fail("usage: bench-play [--iterations N] [--trace-allocs]");
+    }
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+
+    // The program's own start-up steps, timed one by one.
+    QJsonArray phases;
+    auto phaseStart = Clock::now();
+    const auto phase = [&](const char* name) {
+        const auto now = Clock::now();
+        phases.append(
+            QJsonObject{{"name", name},
+                        {"ms", std::chrono::duration<double, std::milli>(now - phaseStart).count()},
+                        {"rss_kib", double(ResidentKiB())}});
+        phaseStart = Clock::now();
+    };
+    TApplication app(argv[0]);
+    phase("application object");
+    Application->Initialize();
+    Application->SetTitle(QStringLiteral("ぱたもこ　サンプルバージョン"));
+    Application->SetIcon(QIcon(QStringLiteral(":/pictures/patamoko.ico")));
+    phase("title and icon");
+    Application->CreateForm(Form1);
+    phase("CreateForm: 72 components, pictures, FormCreate");
+    Form1->show();
+    Form1->activateWindow();
+    if (!QTest::qWaitForWindowActive(Form1))
+        Fail("the window did not become active");
+    phase("show until the first frame is up");
+
+    // What the components' pictures hold: each picture as loaded and as
+    // prepared for display.
+    double originalBytes = 0, displayBytes = 0;
+    int pictures = 0;
+    // The kit's classes have no meta-object of their own: findChildren<TImage*>
+    // would return every widget.
+    const QList<QWidget*> children = Form1->findChildren<QWidget*>();
+    for (const QWidget* child : children) {
+        const auto* image = dynamic_cast<const TImage*>(child);
+        if (!image || image->Picture().isNull())
+            continue;
+        ++pictures;
+        originalBytes += double(image->Picture().sizeInBytes());
+        const QPixmap& shown = image->Shown();
+        displayBytes += double(shown.width()) * shown.height() * shown.depth() / 8.0;
+    }
+    for (const QWidget* child : children)
+        if (const auto* button = dynamic_cast<const TBitBtn*>(child))
+            originalBytes += double(button->Glyph().sizeInBytes());
+    const QJsonObject pictureMemory{{"pictures", pictures},
+                                    {"original_kib", originalBytes / 1024.0},
+                                    {"display_kib", displayBytes / 1024.0}};
+
+    PaintRecorder rec;
+    recorder = &rec;
+    Form1->installEventFilter(&rec);
+    for (QWidget* w : Form1->findChildren<QWidget*>())
+        w->installEventFilter(&rec);
+    Form1->BitBtn5->setFocus();
+    DrainUnmeasured();
+
+    const TurnPlace place = PickTurnPlace();
+    if (place.stage < 0)
+        Fail("no stage has a turn that changes the board without reaching the goal");
+    DrainUnmeasured();
+    const int warmup = 20;
+
+    // --- Turns: keypad 6 (clockwise) and 4 (counter-clockwise) in turn,
+    // so the board goes back and forth between two states.
+    MoveFrameTo(place.pos);
+    std::vector<Sample> turns;
+    QRegion turnRepaint;
+    QRegion turnAllowed;
+    QStringList turnOutside;
+    BlockSorter turnBlocks;
+    QStringList turnPainters;
+    int turnEvents = 0;
+    bool turnOverflow = false;
+    for (int i = 0; i < warmup + iterations; ++i) {
+        const int digit = (i % 2 == 0) ? 6 : 4;
+        if (digit == 6 && PuzzleState.MoveCount >= MaxMoveCount - 2) {
+            LoadStage(place.stage); // the counter back to 0, outside the measurement
+            DrainUnmeasured();
+        }
+        KeypadPress(digit);
+        DrainUnmeasured();
+        const int32_t before = PuzzleState.MoveCount;
+        const Cells boardBefore = PuzzleState.Board;
+        const QRegion allowed = QRegion(Form1->Waku->geometry()) + QRegion(Form1->Te->geometry());
+        const bool keep = i >= warmup && KeepsStacks(i - warmup);
+        alloccounter::Arm(keep, traceAllocs && i == warmup);
+        const auto t0 = Clock::now();
+        KeypadRelease(digit);
+        const auto t1 = Drain(rec.count ? Clock::now() : t0);
+        const alloccounter::Counts counts = alloccounter::Disarm();
+        if (PuzzleState.MoveCount != before + 1 || PuzzleState.Board == boardBefore)
+            Fail("the keypad did not turn the block");
+        if (i < warmup) {
+            rec.Reset();
+            continue;
+        }
+        turnBlocks.Take();
+        turns.push_back(
+            {keep ? -1.0 : std::chrono::duration<double, std::micro>(t1 - t0).count(), counts});
+        const QRegion painted = rec.Region();
+        if (i == warmup)
+            turnPainters = rec.Outside(QRegion());
+        turnRepaint += painted;
+        turnAllowed += allowed;
+        for (const QString& n : rec.Outside(allowed))
+            if (!turnOutside.contains(n))
+                turnOutside << n;
+        turnEvents += rec.events;
+        turnOverflow = turnOverflow || rec.Overflowed();
+        rec.Reset();
+    }
+
+    // --- Frame moves: keypad 3 and 1, right and left between two places.
+    MoveFrameTo(7);
+    std::vector<Sample> moves;
+    QRegion moveRepaint;
+    QRegion moveAllowed;
+    QStringList moveOutside;
+    BlockSorter moveBlocks;
+    QStringList movePainters;
+    int moveEvents = 0;
+    bool moveOverflow = false;
+    for (int i = 0; i < warmup + iterations; ++i) {
+        const int digit = (i % 2 == 0) ? 3 : 1;
+        KeypadPress(digit);
+        DrainUnmeasured();
+        const int32_t before = WakuPos;
+        const QRect oldPlace = Form1->Waku->geometry();
+        const bool keep = i >= warmup && KeepsStacks(i - warmup);
+        alloccounter::Arm(keep, traceAllocs && i == warmup);
+        const auto t0 = Clock::now();
+        KeypadRelease(digit);
+        const auto t1 = Drain(rec.count ? Clock::now() : t0);
+        const alloccounter::Counts counts = alloccounter::Disarm();
+        const QRect newPlace = Form1->Waku->geometry();
+        if (WakuPos == before || newPlace == oldPlace)
+            Fail("the keypad did not move the frame");
+        if (i < warmup) {
+            rec.Reset();
+            continue;
+        }
+        moveBlocks.Take();
+        moves.push_back(
+            {keep ? -1.0 : std::chrono::duration<double, std::micro>(t1 - t0).count(), counts});
+        const QRegion allowed = QRegion(oldPlace) + QRegion(newPlace);
+        const QRegion painted = rec.Region();
+        if (i == warmup)
+            movePainters = rec.Outside(QRegion());
+        moveRepaint += painted;
+        moveAllowed += allowed;
+        for (const QString& n : rec.Outside(allowed))
+            if (!moveOutside.contains(n))
+                moveOutside << n;
+        moveEvents += rec.events;
+        moveOverflow = moveOverflow || rec.Overflowed();
+        rec.Reset();
+    }
+
+    // --- The two halves of a turn apart, to tell where its time goes: the
+    // turn counter's new caption alone, and the block's cells alone.
+    // Median time and big heap blocks per iteration.
+    const auto timeParts = [&](const std::function<void(int)>& change) {
+        std::vector<double> t;
+        uint64_t big = 0;
+        for (int i = 0; i < warmup + iterations; ++i) {
+            alloccounter::Arm(false);
+            const auto t0 = Clock::now();
+            change(i);
+            const auto t1 = Drain(rec.count ? Clock::now() : t0);
+            const alloccounter::Counts counts = alloccounter::Disarm();
+            if (rec.count == 0)
+                Fail("a part of the turn painted nothing");
+            rec.Reset();
+            if (i >= warmup) {
+                t.push_back(std::chrono::duration<double, std::micro>(t1 - t0).count());
+                big += counts.big;
+            }
+        }
+        std::sort(t.begin(), t.end());
+        return QJsonObject{{"median_us", t[t.size() / 2]},
+                           {"big_allocs_per_iteration", double(big) / double(iterations)}};
+    };
+    MoveFrameTo(place.pos);
+    const QJsonObject labelPart = timeParts([](int i) {
+        Form1->Te->SetCaption(QStringLiteral("%1/%2").arg(i % 2 ? 1 : 2).arg(PuzzleState.ParMoves));
+    });
+    const QJsonObject cellsPart = timeParts([](int i) {
+        TurnBlock(WakuPos, i % 2 ? TurnCCW : TurnCW);
+        DrawBoard();
+    });
+    const QJsonObject cellsRectPart = timeParts([](int i) {
+        TurnBlock(WakuPos, i % 2 ? TurnCCW : TurnCW);
+        DrawBoard();
+        Form1->update(Form1->Waku->geometry());
+    });
+
+    QJsonObject turnSummary =
+        Summary(turns, turnRepaint, turnAllowed, turnOutside, turnEvents, turnOverflow, turnBlocks);
+    turnSummary.insert("painted_components", QJsonArray::fromStringList(turnPainters));
+    turnSummary.insert("label_only", labelPart);
+    turnSummary.insert("cells_only", cellsPart);
+    turnSummary.insert("cells_as_one_rect", cellsRectPart);
+    QJsonObject moveSummary =
+        Summary(moves, moveRepaint, moveAllowed, moveOutside, moveEvents, moveOverflow, moveBlocks);
+    moveSummary.insert("painted_components", QJsonArray::fromStringList(movePainters));
+    QJsonObject out{
+        {"platform", QGuiApplication::platformName()},
+        {"alloc_counter", alloccounter::Available()},
+        {"big_block_bytes", int(alloccounter::BigBlock)},
+        {"startup_phases", phases},
+        {"picture_memory", pictureMemory},
+        {"turn_stage", place.stage + 1},
+        {"turn_position", place.pos},
+        {"turn_changed_cells", place.changed},
+        {"turn", turnSummary},
+        {"move", moveSummary},
+    };
+    std::fputs(QJsonDocument(out).toJson(QJsonDocument::Indented).constData(), stdout);
+    Application->DestroyForms();
+    Form1 = nullptr;
+    return 0;
+}

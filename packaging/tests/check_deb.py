@@ -1,0 +1,150 @@
+"""Builds the .deb with CPack into a scratch folder and checks it: its
+control fields (section, maintainer, computed dependencies that this
+system satisfies), its contents (paths, modes, owners), a stripped program
+whose libraries all resolve, and that the unpacked program opens its
+window under Xvfb + openbox.
+
+Usage: check_deb.py --cpack PATH --config CPackConfig.cmake --app-id ID
+                    --version V --title TEXT --icon-sizes "16;32;..."
+                    --harness DIR (the folder of xharness.py)
+"""
+
+import argparse
+import glob
+import os
+import re
+import struct
+import subprocess
+import sys
+import tempfile
+
+sys.dont_write_bytecode = True
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from check_install import expected_files  # noqa: E402
+
+failures = []
+
+
+def check(condition, message):
+    if not condition:
+        failures.append(message)
+    return condition
+
+
+def run(argv, **kw):
+    r = subprocess.run(argv, capture_output=True, text=True, **kw)
+    if r.returncode != 0:
+        raise SystemExit("%s failed (%d):\n%s%s" % (" ".join(argv), r.returncode, r.stdout, r.stderr))
+    return r.stdout
+
+
+def elf_sections(path):
+    """Names of the sections of a 64-bit little-endian ELF file."""
+    with open(path, "rb") as f:
+        data = f.read()
+    if data[:4] != b"\x7fELF" or data[4] != 2 or data[5] != 1:
+        raise SystemExit("%s is not a 64-bit little-endian ELF file" % path)
+    shoff, = struct.unpack_from("<Q", data, 0x28)
+    shentsize, shnum, shstrndx = struct.unpack_from("<HHH", data, 0x3A)
+    str_off, = struct.unpack_from("<Q", data, shoff + shstrndx * shentsize + 0x18)
+    names = []
+    for i in range(shnum):
+        name_off, = struct.unpack_from("<I", data, shoff + i * shentsize)
+        end = data.index(b"\0", str_off + name_off)
+        names.append(data[str_off + name_off:end].decode())
+    return names
+
+
+def package_names(depends):
+    """Package names of a Depends field (first of each alternative)."""
+    return [re.split(r"[\s(]", alt.split("|")[0].strip())[0] for alt in depends.split(",") if alt.strip()]
+
+
+def check_fields(deb, version):
+    fields = {}
+    for line in run(["dpkg-deb", "-f", deb]).splitlines():
+        if line and not line.startswith(" ") and ":" in line:
+            k, v = line.split(":", 1)
+            fields[k] = v.strip()
+    arch = run(["dpkg", "--print-architecture"]).strip()
+    want = {"Package": "patamoko", "Version": version, "Architecture": arch, "Section": "games",
+            "Homepage": "https://www.patamoko.example/"}
+    for k, v in want.items():
+        check(fields.get(k) == v, "%s is %r, not %r" % (k, fields.get(k), v))
+    check(re.fullmatch(r"[^<>@]+ <[^<>@\s]+@([\w-]+\.)*example>", fields.get("Maintainer", "")),
+          "Maintainer %r has no .example address" % fields.get("Maintainer"))
+    check(fields.get("Description"), "no Description")
+    deps = package_names(fields.get("Depends", ""))
+    for lib in ("libc6", "libstdc++6", "libqt6core6", "libqt6gui6", "libqt6widgets6"):
+        check(lib in deps, "Depends lacks %s (shlibdeps not run?): %r" % (lib, fields.get("Depends")))
+    for dep in deps:
+        r = subprocess.run(["dpkg-query", "-W", "-f=${db:Status-Status}", dep], capture_output=True, text=True)
+        check(r.stdout == "installed", "dependency %s is not installed on this system" % dep)
+    return fields
+
+
+def check_contents(deb, files):
+    listed = {}
+    for line in run(["dpkg-deb", "-c", deb]).splitlines():
+        parts = line.split(None, 5)
+        perms, owner, path = parts[0], parts[1], parts[5]
+        check(owner == "root/root", "%s is owned by %s" % (path, owner))
+        if not perms.startswith("d"):
+            listed[path[2:] if path.startswith("./") else path] = perms
+    for path, mode in sorted(files.items()):
+        want = "-" + "".join(c if mode & (1 << (8 - i)) else "-" for i, c in enumerate("rwxrwxrwx"))
+        if check(path in listed, "the package lacks /%s" % path):
+            check(listed[path] == want, "/%s is %s, not %s" % (path, listed[path], want))
+    check(not (set(listed) - set(files)), "unexpected in the package: %s" % sorted(set(listed) - set(files)))
+
+
+def check_program(root, title, harness):
+    exe = os.path.join(root, "usr/bin/patamoko")
+    sections = elf_sections(exe)
+    check(".debug_info" not in sections and ".symtab" not in sections, "the program is not stripped")
+    missing = [l.strip() for l in run(["ldd", exe]).splitlines() if "not found" in l]
+    check(not missing, "unresolved libraries: %s" % missing)
+
+    sys.path.insert(0, harness)
+    from xharness import XSession  # noqa: E402
+    with XSession() as xs:
+        app = xs.start([exe])
+        win = app.window(timeout=20)
+        check(win.title == title, "window title %r" % win.title)
+        geo = win.geometry()
+        check((geo.width, geo.height) == (580, 409), "client area %dx%d" % (geo.width, geo.height))
+        check(win.icon_sizes() == [(16, 16), (32, 32)], "window icons %s" % win.icon_sizes())
+        xs.alt_f4()
+        check(app.wait_exit(10) == 0, "the program did not end with 0 when closed")
+
+
+def main():
+    ap = argparse.ArgumentParser()
+    for opt in ("--cpack", "--config", "--app-id", "--version", "--title", "--icon-sizes", "--harness"):
+        ap.add_argument(opt, required=True)
+    args = ap.parse_args()
+    sizes = [int(s) for s in args.icon_sizes.split(";")]
+    with tempfile.TemporaryDirectory(prefix="patamoko-deb-") as tmp:
+        run([args.cpack, "--config", args.config, "-G", "DEB", "-B", tmp])
+        debs = glob.glob(os.path.join(tmp, "*.deb"))
+        if len(debs) != 1:
+            raise SystemExit("expected one .deb, CPack made %s" % debs)
+        deb = debs[0]
+        check(os.path.basename(deb) == "patamoko_%s_%s.deb"
+              % (args.version, run(["dpkg", "--print-architecture"]).strip()),
+              "package file name %s" % os.path.basename(deb))
+        check_fields(deb, args.version)
+        check_contents(deb, expected_files(args.app_id, sizes))
+        root = os.path.join(tmp, "root")
+        run(["dpkg-deb", "-x", deb, root])
+        check_program(root, args.title, args.harness)
+        size = os.path.getsize(deb)
+    if failures:
+        print("\n".join("FAIL: " + f for f in failures))
+        return 1
+    print(".deb OK: %s, %d bytes" % (os.path.basename(deb), size))
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

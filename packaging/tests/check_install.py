@@ -1,0 +1,187 @@
+"""Installs the build tree into a scratch DESTDIR (prefix /usr) and checks
+what a desktop expects there: the program, its desktop entry, its AppStream
+metainfo, the icon at every size, and nothing else. The installed program
+is started on Qt's offscreen platform and must still be running after a
+moment.
+
+Usage: check_install.py --cmake PATH --build-dir DIR --app-id ID
+                        --version V --title TEXT --ico FILE --screenshot PNG
+                        --icon-sizes "16;32;..." --appstreamcli PATH
+"""
+
+import argparse
+import os
+import stat
+import subprocess
+import sys
+import tempfile
+import time
+import xml.etree.ElementTree as ET
+
+sys.dont_write_bytecode = True
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import pkgcheck  # noqa: E402
+from run_validator import split_findings  # noqa: E402
+
+XML_LANG = "{http://www.w3.org/XML/1998/namespace}lang"
+failures = []
+
+
+def check(condition, message):
+    if not condition:
+        failures.append(message)
+    return condition
+
+
+def expected_files(app_id, sizes):
+    files = {
+        "usr/bin/patamoko": 0o755,
+        "usr/share/applications/%s.desktop" % app_id: 0o644,
+        "usr/share/metainfo/%s.metainfo.xml" % app_id: 0o644,
+        "usr/share/doc/patamoko/copyright": 0o644,
+    }
+    for s in sizes:
+        files["usr/share/icons/hicolor/%dx%d/apps/%s.png" % (s, s, app_id)] = 0o644
+    return files
+
+
+def check_tree(root, files):
+    found = set()
+    for dirpath, _dirs, names in os.walk(root):
+        for n in names:
+            found.add(os.path.relpath(os.path.join(dirpath, n), root))
+    for path, mode in sorted(files.items()):
+        full = os.path.join(root, path)
+        if check(path in found, "not installed: /%s" % path):
+            actual = stat.S_IMODE(os.stat(full).st_mode)
+            check(actual == mode, "/%s has mode %o, not %o" % (path, actual, mode))
+    check(not (found - set(files)), "installed but not expected: %s" % sorted(found - set(files)))
+
+
+def check_icons(root, app_id, sizes, ico_path):
+    ico = pkgcheck.read_ico(ico_path)
+    check(sorted(ico) == [16, 32], "the .ico holds %s, not 16 and 32" % sorted(ico))
+    for s in sizes:
+        path = os.path.join(root, "usr/share/icons/hicolor/%dx%d/apps/%s.png" % (s, s, app_id))
+        if not os.path.exists(path):
+            continue
+        w, h, pixels = pkgcheck.read_png(path)
+        if not check((w, h) == (s, s), "%s is %dx%d, not %dx%d" % (path, w, h, s, s)):
+            continue
+        if s in ico:
+            check(pkgcheck.same_pixels(pixels, ico[s]), "the %dx%d icon differs from the .ico's image" % (s, s))
+            continue
+        base = max((b for b in ico if s % b == 0), default=None)
+        if not check(base is not None, "no .ico image to enlarge to %d" % s):
+            continue
+        f = s // base
+        want = [ico[base][(y // f) * base + x // f] for y in range(s) for x in range(s)]
+        check(pkgcheck.same_pixels(pixels, want),
+              "the %dx%d icon is not the %dx%d image enlarged by repeating pixels" % (s, s, base, base))
+
+
+def check_desktop(root, app_id, title):
+    path = os.path.join(root, "usr/share/applications/%s.desktop" % app_id)
+    if not os.path.exists(path):
+        return
+    keys = pkgcheck.read_desktop_entry(path)
+    check(keys.get("Type") == "Application", "Type=%r" % keys.get("Type"))
+    check(keys.get("Name[ja]") == title, "Name[ja]=%r, not the title" % keys.get("Name[ja]"))
+    for k in ("Name", "Comment", "Comment[ja]", "Keywords"):
+        check(keys.get(k), "%s is missing or empty" % k)
+    check(keys.get("Icon") == app_id, "Icon=%r, not %s" % (keys.get("Icon"), app_id))
+    exe = keys.get("Exec", "").split()
+    check(exe[:1] == ["patamoko"], "Exec=%r" % keys.get("Exec"))
+    check(os.access(os.path.join(root, "usr/bin", exe[0] if exe else "?"), os.X_OK),
+          "Exec names %r, which is not in /usr/bin" % keys.get("Exec"))
+    cats = [c for c in keys.get("Categories", "").split(";") if c]
+    check(cats == ["Game", "LogicGame"], "Categories=%r" % keys.get("Categories"))
+
+
+def check_metainfo(root, app_id, version, title, screenshot):
+    path = os.path.join(root, "usr/share/metainfo/%s.metainfo.xml" % app_id)
+    if not os.path.exists(path):
+        return
+    comp = ET.parse(path).getroot()
+    check(comp.tag == "component" and comp.get("type") == "desktop-application", "not a desktop-application")
+    check(comp.findtext("id") == app_id, "id %r" % comp.findtext("id"))
+    names = {n.get(XML_LANG): n.text for n in comp.findall("name")}
+    check(names.get("ja") == title, "name xml:lang=ja is %r" % names.get("ja"))
+    check(names.get(None), "no untranslated name")
+    launch = comp.find("launchable")
+    desktop = launch.text if launch is not None else None
+    check(launch is not None and launch.get("type") == "desktop-id" and desktop == app_id + ".desktop",
+          "launchable %r" % desktop)
+    releases = [r.get("version") for r in comp.findall("releases/release")]
+    check(releases[:1] == [version], "newest release %r, not %s" % (releases[:1], version))
+    check(comp.findtext("metadata_license") == "CC0-1.0", "metadata_license %r" % comp.findtext("metadata_license"))
+    check(comp.findtext("developer_name") == "patamoko.example", "developer %r" % comp.findtext("developer_name"))
+    urls = {u.get("type"): u.text for u in comp.findall("url")}
+    check(urls.get("homepage", "").startswith("https://www.patamoko.example/"), "homepage %r" % urls.get("homepage"))
+    rating = comp.find("content_rating")
+    check(rating is not None and rating.get("type") == "oars-1.1", "no OARS 1.1 content rating")
+    binaries = [b.text for b in comp.findall("provides/binary")]
+    for b in binaries:
+        check(os.access(os.path.join(root, "usr/bin", b), os.X_OK), "provides binary %s, not installed" % b)
+    images = comp.findall("screenshots/screenshot/image")
+    if check(images, "no screenshot") and os.path.exists(screenshot):
+        w, h = pkgcheck.png_size(screenshot)
+        img = images[0]
+        check((img.get("width"), img.get("height")) == (str(w), str(h)),
+              "screenshot stated %sx%s, the picture is %dx%d" % (img.get("width"), img.get("height"), w, h))
+        check(img.text.strip().endswith("/" + os.path.basename(screenshot)), "screenshot URL %r" % img.text)
+
+
+def check_validate_tree(appstreamcli, root):
+    r = subprocess.run([appstreamcli, "validate-tree", "--no-net", "--strict", "--pedantic", root],
+                       capture_output=True, text=True)
+    findings, _ = split_findings(r.stdout + r.stderr,
+                                 {"cid-contains-uppercase-letter", "cid-maybe-not-rdns"})
+    check(not findings, "appstreamcli validate-tree: %s" % findings)
+
+
+def check_starts(root):
+    with tempfile.TemporaryDirectory(prefix="patamoko-home-") as home:
+        runtime = os.path.join(home, "runtime")
+        os.mkdir(runtime, 0o700)
+        env = dict(os.environ, QT_QPA_PLATFORM="offscreen", HOME=home, XDG_RUNTIME_DIR=runtime)
+        proc = subprocess.Popen([os.path.join(root, "usr/bin/patamoko")], env=env, cwd=home,
+                                stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+        time.sleep(1.5)
+        code = proc.poll()
+        if code is None:
+            proc.terminate()
+        _out, err = proc.communicate(timeout=10)
+    check(code is None, "the installed program ended at once (exit %s): %s" % (code, err.decode(errors="replace")))
+
+
+def main():
+    ap = argparse.ArgumentParser()
+    for opt in ("--cmake", "--build-dir", "--app-id", "--version", "--title", "--ico",
+                "--screenshot", "--icon-sizes", "--appstreamcli"):
+        ap.add_argument(opt, required=True)
+    args = ap.parse_args()
+    sizes = [int(s) for s in args.icon_sizes.split(";")]
+
+    with tempfile.TemporaryDirectory(prefix="patamoko-install-") as root:
+        env = dict(os.environ, DESTDIR=root)
+        r = subprocess.run([args.cmake, "--install", args.build_dir, "--prefix", "/usr"],
+                           env=env, capture_output=True, text=True)
+        if r.returncode != 0:
+            raise SystemExit("cmake --install failed:\n" + r.stdout + r.stderr)
+        check_tree(root, expected_files(args.app_id, sizes))
+        check_icons(root, args.app_id, sizes, args.ico)
+        check_desktop(root, args.app_id, args.title)
+        check_metainfo(root, args.app_id, args.version, args.title, args.screenshot)
+        check_validate_tree(args.appstreamcli, root)
+        check_starts(root)
+
+    if failures:
+        print("\n".join("FAIL: " + f for f in failures))
+        return 1
+    print("install tree OK: %d files, icons %s" % (len(expected_files(args.app_id, sizes)), sizes))
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
