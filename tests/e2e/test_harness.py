@@ -336,9 +336,11 @@ class ProbeSession(unittest.TestCase):
         self.app.wait_line(r"^notice-closed$", start=start)
         self.xs.wait_focus(self.win)
         self.app.wait_line(r"^focus-in$", start=start)
-        # The keypad reaches the button again.
+        # The keypad reaches the button again.  The release of the Return
+        # that closed the box also comes to the button, under load only
+        # after this point: leave it out.
         events = self.tap_and_collect(self.xs.keypad_keycode(5))
-        self.assertEqual([e["key"] for e in events], [0x35, 0x35])
+        self.assertEqual([e["key"] for e in events if e["key"] != 0x01000004], [0x35, 0x35])
 
 
 class SessionLifecycle(unittest.TestCase):

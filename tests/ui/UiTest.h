@@ -83,6 +83,7 @@ struct Box {
     QMessageBox::Icon icon;
     int buttons;
     int32_t stageNo, moveCount; // the game's state while it was open
+    bool overTheWindow;         // owned by the game window, to return to it
 };
 
 // Watches for modal boxes while an action runs; each box is recorded, then
@@ -113,7 +114,7 @@ private:
         answering_ = box;
         boxes.push_back({box->windowTitle(), box->text(), box->icon(),
                          static_cast<int>(box->buttons().size()), patamoko::PuzzleState.StageNo,
-                         patamoko::PuzzleState.MoveCount});
+                         patamoko::PuzzleState.MoveCount, Form1 && box->parentWidget() == Form1});
         if (whileOpen)
             whileOpen(box);
         QTest::keyClick(box->windowHandle(), Qt::Key_Return);

@@ -326,6 +326,8 @@ private slots:
                  "サンプルはいかがでしたか？\n実際の『ぱたもこ』は数倍難解です。\n"
                  "ご構入の検討をお願いします。");
         QCOMPARE(watcher.boxes[30].title, "メッセージ");
+        for (const uitest::Box& b : watcher.boxes) // also the second of two in a row
+            QVERIFY(b.overTheWindow);
         // The game stays on the solved board and goes on working.
         QCOMPARE(PuzzleState.StageNo, 29);
         QCOMPARE(Form1->Stage->Caption(), "30");

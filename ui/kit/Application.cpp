@@ -113,6 +113,10 @@ int TApplication::ShowModalBox(QMessageBox::Icon icon, const QString& text,
     // Over the window that was active, which gets the focus back afterwards
     // as it had it, whatever the window system does on its own.
     QPointer<QWidget> previous = QApplication::activeWindow();
+    // Right after another box has closed no window is active yet: the main
+    // form is then the one to return to.
+    if (!previous && mainForm_ && mainForm_->isVisible())
+        previous = mainForm_;
     QMessageBox box(icon, caption, text, QMessageBox::Ok, previous);
     box.setTextFormat(Qt::PlainText);
     box.setWindowModality(Qt::ApplicationModal);
