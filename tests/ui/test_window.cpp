@@ -220,14 +220,17 @@ private slots:
     // Every cell holds its own copy of the whole piece picture.
     void cellPictures() {
         for (int k = 0; k < 25; ++k) {
-            TImage* cell = Form1->*layout::BoardCells[k];
-            TImage* goal = Form1->*layout::GoalCells[k];
-            QCOMPARE(cell->Picture(),
-                     Form1->Koma1->Picture().convertToFormat(QImage::Format_RGB32));
-            QCOMPARE(goal->Picture(),
-                     Form1->Koma1s->Picture().convertToFormat(QImage::Format_RGB32));
-            QVERIFY(cell->Picture().constBits() != Form1->Koma1->Picture().constBits());
+            QCOMPARE((Form1->*layout::BoardCells[k])->Picture(), Form1->Koma1->Picture());
+            QCOMPARE((Form1->*layout::GoalCells[k])->Picture(), Form1->Koma1s->Picture());
         }
+        // The copies are the cells' own: drawing on one changes nothing else.
+        TCanvas& cell = Form1->Ban05->Canvas();
+        cell.CopyRect(QRect(0, 0, 1, 1), Form1->Image4->Canvas(), QRect(2, 2, 1, 1));
+        QCOMPARE(Form1->Ban05->Picture().pixel(0, 0), qRgb(0xFF, 0xFF, 0x00));
+        QCOMPARE(Form1->Koma1->Picture().pixel(0, 0), qRgb(0, 0, 0));
+        QCOMPARE(Form1->Ban06->Picture().pixel(0, 0), qRgb(0, 0, 0));
+        QCOMPARE(Form1->Ban06->Shown().toImage().pixel(0, 0), 0u); // still see-through
+        QCOMPARE(Form1->Ban05->Shown().toImage().pixel(0, 0), qRgb(0xFF, 0xFF, 0x00));
     }
 
     void specialPieces() {

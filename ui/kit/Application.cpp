@@ -2,7 +2,6 @@
 
 #include "AutoRepeat.h"
 #include "Controls.h"
-#include "Fonts.h"
 
 #include <QPointer>
 
@@ -44,7 +43,6 @@ QString ExceptionBoxText(const QString& message) {
 TApplication::TApplication(const char* programName) {
     argvStore[0] = const_cast<char*>(programName);
     app_ = std::make_unique<GuardedApplication>(argcStore, argvStore);
-    InstallFontSubstitutes();
     UseDetectableAutoRepeat();
     Application = this;
 }

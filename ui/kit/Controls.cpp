@@ -6,11 +6,14 @@
 #include "Keys.h"
 
 #include <QEvent>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QPainter>
+#include <QScreen>
 #include <QScrollBar>
 
 #include <algorithm>
+#include <cmath>
 
 // --- TCanvas ---------------------------------------------------------------
 
@@ -19,12 +22,26 @@ QRect TCanvas::ClipRect() const {
 }
 
 void TCanvas::CopyRect(const QRect& dest, TCanvas& source, const QRect& sourceRect) {
-    {
-        QPainter p(&owner_->picture_);
+    TImage& to = *owner_;
+    const TImage& from = *source.owner_;
+    const QRect whole = to.picture_.rect();
+    if (dest == whole && sourceRect == whole && from.picture_.rect() == whole) {
+        // A whole picture onto a whole picture of its size: share the pixels
+        // (the first drawing on either detaches it), and with the same way
+        // of showing, what is shown too.
+        to.picture_ = from.picture_;
+        if (to.transparent_ == from.transparent_ && to.stretch_ == from.stretch_ &&
+            to.size() == from.size() && !from.shown_.isNull()) {
+            to.shown_ = from.shown_;
+            to.update();
+            return;
+        }
+    } else {
+        QPainter p(&to.picture_);
         p.setCompositionMode(QPainter::CompositionMode_Source);
-        p.drawImage(dest, source.owner_->picture_, sourceRect);
+        p.drawImage(dest, from.picture_, sourceRect);
     }
-    owner_->PictureChanged();
+    to.PictureChanged();
 }
 
 // --- TImage ----------------------------------------------------------------
@@ -155,10 +172,14 @@ void TBitBtn::SetGlyph(const QImage& glyph) {
     glyph_ = glyph;
     // The glyph's key colour lets the button face show through; the style
     // derives the pressed and disabled looks from this one image.
-    // Copies enlarged without smoothing keep it crisp on high-density screens.
+    // Copies enlarged without smoothing, up to the densest screen present,
+    // keep it crisp on high-density screens.
     const QImage masked = MaskKeyColour(glyph);
     QIcon icon(QPixmap::fromImage(masked));
-    for (int ratio : {2, 3}) {
+    int most = 1; // the densest screen there is
+    for (const QScreen* screen : QGuiApplication::screens())
+        most = std::max(most, static_cast<int>(std::ceil(screen->devicePixelRatio())));
+    for (int ratio = 2; ratio <= most; ++ratio) {
         QPixmap big = QPixmap::fromImage(
             masked.scaled(glyph.size() * ratio, Qt::IgnoreAspectRatio, Qt::FastTransformation));
         big.setDevicePixelRatio(ratio);
@@ -196,12 +217,26 @@ TMemo::TMemo(QWidget* parent) : TControl<QPlainTextEdit>(parent) {
     setTabChangesFocus(true);
 }
 
+// The text is laid out when the memo is first shown, not while the window
+// is being built: it starts hidden, and most games never show it.
 void TMemo::SetLines(const QStringList& lines) {
-    setPlainText(lines.join(u'\n'));
+    lines_ = lines;
+    if (isVisible())
+        setPlainText(lines_.join(u'\n'));
+    else
+        textPending_ = true;
 }
 
 QStringList TMemo::Lines() const {
-    return toPlainText().split(u'\n');
+    return lines_;
+}
+
+void TMemo::showEvent(QShowEvent* event) {
+    if (textPending_) {
+        textPending_ = false;
+        setPlainText(lines_.join(u'\n'));
+    }
+    TControl<QPlainTextEdit>::showEvent(event);
 }
 
 void TMemo::SetTabStop(bool on) {

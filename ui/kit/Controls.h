@@ -144,6 +144,13 @@ public:
     void SetLines(const QStringList& lines);
     QStringList Lines() const;
     void SetTabStop(bool on);
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    QStringList lines_;
+    bool textPending_ = false;
 };
 
 // A top-level window of fixed client size.

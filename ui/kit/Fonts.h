@@ -4,9 +4,10 @@
 #include <QFont>
 #include <QString>
 
-// Registers the nearest installed fonts for the Japanese Windows fonts
-// the layout names.
-void InstallFontSubstitutes();
+// The installed family for a family the layout names: the family itself
+// if it is installed, else the nearest of the usual Japanese fonts of
+// other systems. Resolved once per name.
+QString InstalledFamily(const QString& family);
 
 // `height` is negative: the height of the characters in pixels.
 QFont LayoutFont(const QString& family, int height);
