@@ -219,10 +219,39 @@ struct Sample {
 inline bool KeepsStacks(int measured) {
     return measured % 10 == 0;
 }
+// What the measured iterations of one kind of action add up to.
+struct Tally {
+    std::vector<Sample> samples;
+    QRegion repainted, allowed;
+    QStringList outside, painters;
+    BlockSorter blocks;
+    int events = 0;
+    bool overflowed = false;
 
-QJsonObject Summary(std::vector<Sample>& samples, const QRegion& repainted, const QRegion& allowed,
-                    const QStringList& outside, int paintEvents, bool overflowed,
-                    const BlockSorter& blocks) {
+    // One measured iteration: its time (< 0 when not timed), its heap
+    // blocks, and what `rec` saw painted against what it was allowed to.
+    void Add(PaintRecorder& rec, const QRegion& allowedNow, double micros,
+             const alloccounter::Counts& counts) {
+        blocks.Take();
+        samples.push_back({micros, counts});
+        if (samples.size() == 1)
+            painters = rec.Outside(QRegion());
+        repainted += rec.Region();
+        allowed += allowedNow;
+        for (const QString& n : rec.Outside(allowedNow))
+            if (!outside.contains(n))
+                outside << n;
+        events += rec.events;
+        overflowed = overflowed || rec.Overflowed();
+        rec.Reset();
+    }
+};
+
+QJsonObject Summary(const Tally& tally) {
+    const std::vector<Sample>& samples = tally.samples;
+    const QRegion& repainted = tally.repainted;
+    const QRegion& allowed = tally.allowed;
+    const BlockSorter& blocks = tally.blocks;
     std::vector<double> t;
     uint64_t big = 0, bigBytes = 0, all = 0;
     std::size_t largest = 0;
@@ -252,9 +281,10 @@ QJsonObject Summary(std::vector<Sample>& samples, const QRegion& repainted, cons
         {"allowed_rects", RectsJson(allowed)},
         {"excess_area", RegionArea(excess)},
         {"excess_rects", RectsJson(excess)},
-        {"painted_outside", QJsonArray::fromStringList(outside)},
-        {"paint_events_per_iteration", double(paintEvents) / double(samples.size())},
-        {"recorder_overflow", overflowed},
+        {"painted_outside", QJsonArray::fromStringList(tally.outside)},
+        {"painted_components", QJsonArray::fromStringList(tally.painters)},
+        {"paint_events_per_iteration", double(tally.events) / double(samples.size())},
+        {"recorder_overflow", tally.overflowed},
         {"big_allocs", double(big)},
         {"big_alloc_bytes", double(bigBytes)},
         {"largest_alloc", double(largest)},
@@ -410,14 +440,7 @@ int main(int argc, char** argv) {
     // --- Turns: keypad 6 (clockwise) and 4 (counter-clockwise) in turn,
     // so the board goes back and forth between two states.
     MoveFrameTo(place.pos);
-    std::vector<Sample> turns;
-    QRegion turnRepaint;
-    QRegion turnAllowed;
-    QStringList turnOutside;
-    BlockSorter turnBlocks;
-    QStringList turnPainters;
-    int turnEvents = 0;
-    bool turnOverflow = false;
+    Tally turns;
     for (int i = 0; i < warmup + iterations; ++i) {
         const int digit = (i % 2 == 0) ? 6 : 4;
         if (digit == 6 && PuzzleState.MoveCount >= MaxMoveCount - 2) {
@@ -441,32 +464,13 @@ int main(int argc, char** argv) {
             rec.Reset();
             continue;
         }
-        turnBlocks.Take();
-        turns.push_back(
-            {keep ? -1.0 : std::chrono::duration<double, std::micro>(t1 - t0).count(), counts});
-        const QRegion painted = rec.Region();
-        if (i == warmup)
-            turnPainters = rec.Outside(QRegion());
-        turnRepaint += painted;
-        turnAllowed += allowed;
-        for (const QString& n : rec.Outside(allowed))
-            if (!turnOutside.contains(n))
-                turnOutside << n;
-        turnEvents += rec.events;
-        turnOverflow = turnOverflow || rec.Overflowed();
-        rec.Reset();
+        turns.Add(rec, allowed,
+                  keep ? -1.0 : std::chrono::duration<double, std::micro>(t1 - t0).count(), counts);
     }
 
     // --- Frame moves: keypad 3 and 1, right and left between two places.
     MoveFrameTo(7);
-    std::vector<Sample> moves;
-    QRegion moveRepaint;
-    QRegion moveAllowed;
-    QStringList moveOutside;
-    BlockSorter moveBlocks;
-    QStringList movePainters;
-    int moveEvents = 0;
-    bool moveOverflow = false;
+    Tally moves;
     for (int i = 0; i < warmup + iterations; ++i) {
         const int digit = (i % 2 == 0) ? 3 : 1;
         KeypadPress(digit);
@@ -486,21 +490,8 @@ int main(int argc, char** argv) {
             rec.Reset();
             continue;
         }
-        moveBlocks.Take();
-        moves.push_back(
-            {keep ? -1.0 : std::chrono::duration<double, std::micro>(t1 - t0).count(), counts});
-        const QRegion allowed = QRegion(oldPlace) + QRegion(newPlace);
-        const QRegion painted = rec.Region();
-        if (i == warmup)
-            movePainters = rec.Outside(QRegion());
-        moveRepaint += painted;
-        moveAllowed += allowed;
-        for (const QString& n : rec.Outside(allowed))
-            if (!moveOutside.contains(n))
-                moveOutside << n;
-        moveEvents += rec.events;
-        moveOverflow = moveOverflow || rec.Overflowed();
-        rec.Reset();
+        moves.Add(rec, QRegion(oldPlace) + QRegion(newPlace),
+                  keep ? -1.0 : std::chrono::duration<double, std::micro>(t1 - t0).count(), counts);
     }
 
     // --- The two halves of a turn apart, to tell where its time goes: the
@@ -541,15 +532,11 @@ int main(int argc, char** argv) {
         Form1->update(Form1->Waku->geometry());
     });
 
-    QJsonObject turnSummary =
-        Summary(turns, turnRepaint, turnAllowed, turnOutside, turnEvents, turnOverflow, turnBlocks);
-    turnSummary.insert("painted_components", QJsonArray::fromStringList(turnPainters));
+    QJsonObject turnSummary = Summary(turns);
     turnSummary.insert("label_only", labelPart);
     turnSummary.insert("cells_only", cellsPart);
     turnSummary.insert("cells_as_one_rect", cellsRectPart);
-    QJsonObject moveSummary =
-        Summary(moves, moveRepaint, moveAllowed, moveOutside, moveEvents, moveOverflow, moveBlocks);
-    moveSummary.insert("painted_components", QJsonArray::fromStringList(movePainters));
+    const QJsonObject moveSummary = Summary(moves);
     QJsonObject out{
         {"platform", QGuiApplication::platformName()},
         {"alloc_counter", alloccounter::Available()},
