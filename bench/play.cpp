@@ -219,6 +219,22 @@ struct Sample {
 inline bool KeepsStacks(int measured) {
     return measured % 10 == 0;
 }
+// Runs `action` with the heap counter armed and times it until the event
+// loop has no painting left to do.
+struct Measured {
+    double micros;
+    alloccounter::Counts counts;
+};
+template <typename Action>
+Measured Measure(const PaintRecorder& rec, bool keepStacks, bool trace, Action&& action) {
+    alloccounter::Arm(keepStacks, trace);
+    const auto t0 = Clock::now();
+    action();
+    const auto t1 = Drain(rec.count ? Clock::now() : t0);
+    const alloccounter::Counts counts = alloccounter::Disarm();
+    return {std::chrono::duration<double, std::micro>(t1 - t0).count(), counts};
+}
+
 // What the measured iterations of one kind of action add up to.
 struct Tally {
     std::vector<Sample> samples;
@@ -453,19 +469,15 @@ int main(int argc, char** argv) {
         const Cells boardBefore = PuzzleState.Board;
         const QRegion allowed = QRegion(Form1->Waku->geometry()) + QRegion(Form1->Te->geometry());
         const bool keep = i >= warmup && KeepsStacks(i - warmup);
-        alloccounter::Arm(keep, traceAllocs && i == warmup);
-        const auto t0 = Clock::now();
-        KeypadRelease(digit);
-        const auto t1 = Drain(rec.count ? Clock::now() : t0);
-        const alloccounter::Counts counts = alloccounter::Disarm();
+        const Measured m =
+            Measure(rec, keep, traceAllocs && i == warmup, [digit] { KeypadRelease(digit); });
         if (PuzzleState.MoveCount != before + 1 || PuzzleState.Board == boardBefore)
             Fail("the keypad did not turn the block");
         if (i < warmup) {
             rec.Reset();
             continue;
         }
-        turns.Add(rec, allowed,
-                  keep ? -1.0 : std::chrono::duration<double, std::micro>(t1 - t0).count(), counts);
+        turns.Add(rec, allowed, keep ? -1.0 : m.micros, m.counts);
     }
 
     // --- Frame moves: keypad 3 and 1, right and left between two places.
@@ -478,11 +490,8 @@ int main(int argc, char** argv) {
         const int32_t before = WakuPos;
         const QRect oldPlace = Form1->Waku->geometry();
         const bool keep = i >= warmup && KeepsStacks(i - warmup);
-        alloccounter::Arm(keep, traceAllocs && i == warmup);
-        const auto t0 = Clock::now();
-        KeypadRelease(digit);
-        const auto t1 = Drain(rec.count ? Clock::now() : t0);
-        const alloccounter::Counts counts = alloccounter::Disarm();
+        const Measured m =
+            Measure(rec, keep, traceAllocs && i == warmup, [digit] { KeypadRelease(digit); });
         const QRect newPlace = Form1->Waku->geometry();
         if (WakuPos == before || newPlace == oldPlace)
             Fail("the keypad did not move the frame");
@@ -490,8 +499,7 @@ int main(int argc, char** argv) {
             rec.Reset();
             continue;
         }
-        moves.Add(rec, QRegion(oldPlace) + QRegion(newPlace),
-                  keep ? -1.0 : std::chrono::duration<double, std::micro>(t1 - t0).count(), counts);
+        moves.Add(rec, QRegion(oldPlace) + QRegion(newPlace), keep ? -1.0 : m.micros, m.counts);
     }
 
     // --- The two halves of a turn apart, to tell where its time goes: the
@@ -501,17 +509,13 @@ int main(int argc, char** argv) {
         std::vector<double> t;
         uint64_t big = 0;
         for (int i = 0; i < warmup + iterations; ++i) {
-            alloccounter::Arm(false);
-            const auto t0 = Clock::now();
-            change(i);
-            const auto t1 = Drain(rec.count ? Clock::now() : t0);
-            const alloccounter::Counts counts = alloccounter::Disarm();
+            const Measured m = Measure(rec, false, false, [&] { change(i); });
             if (rec.count == 0)
                 Fail("a part of the turn painted nothing");
             rec.Reset();
             if (i >= warmup) {
-                t.push_back(std::chrono::duration<double, std::micro>(t1 - t0).count());
-                big += counts.big;
+                t.push_back(m.micros);
+                big += m.counts.big;
             }
         }
         std::sort(t.begin(), t.end());
