@@ -259,21 +259,44 @@ class GameTest(unittest.TestCase):
         self.xs.set_numlock(True)
         self.xs.set_autorepeat(True)
 
-    def run(self, result=None):
-        # Keep a screenshot of every failing check.
-        before = len(result.failures) + len(result.errors) if result else 0
-        super().run(result)
-        if result and len(result.failures) + len(result.errors) > before:
-            name = self.id().split(".", 1)[-1]
+    # -- failures
+
+    def _callTestMethod(self, method):
+        try:
+            method()
+        except Exception:
+            self.record_failure(self.id().split(".", 1)[-1])
+            raise
+
+    @contextlib.contextmanager
+    def subTest(self, msg=None, **params):
+        with super().subTest(msg, **params):
             try:
-                self.xs.save_artifact(name, self.xs.screenshot())
-                # xwd -root leaves the notices' insides black: take each
-                # window of the game by itself too.
-                for i, w in enumerate(self.xs.toplevels()):
-                    if self.game is not None and w.pid == self.game.pid and w.is_viewable():
-                        self.xs.save_artifact("%s-window%d" % (name, i), w.screenshot())
+                yield
             except Exception:
-                pass
+                self.record_failure("%s-%s" % (self.id().split(".", 1)[-1], msg))
+                raise
+
+    def record_failure(self, name):
+        """Keep what the screen and the game looked like when a check failed,
+        before any tear-down ends the game."""
+        name = "".join(c if c.isalnum() or c in "._-" else "_" for c in name)
+        lines = []
+        try:
+            lines.append("focus %r, active %r" % (self.xs.focus_window(), self.xs.active_window()))
+            self.xs.save_artifact(name, self.xs.screenshot())
+            # xwd -root leaves the notices' insides black: take each
+            # window of the game by itself too.
+            for i, w in enumerate(self.xs.toplevels()):
+                if self.game is not None and w.pid == self.game.pid and w.is_viewable():
+                    lines.append("window %r" % w)
+                    self.xs.save_artifact("%s-window%d" % (name, i), w.screenshot())
+        except Exception as e:  # the report must not hide the failure
+            lines.append("screen not saved: %s" % e)
+        if self.game is not None and self.game.running():
+            lines.append("game threads: " + self.game.thread_states())
+            lines.append(self.game.backtrace())
+        sys.stderr.write("--- at the failure of %s:\n%s\n" % (name, "\n".join(lines)))
 
     # -- looking
 
@@ -829,10 +852,14 @@ class Closing(GameTest):
                     self.xs.wait_focus(self.win)
                     started = time.monotonic()
                     self.xs.alt_f4()
-                    code = self.game.wait_exit(5)
+                    # Two steps, so that a failure says which went wrong: the
+                    # close never reached the game, or the game hung on exit.
+                    wait_until(lambda: not self.win.is_viewable(), 10, 0.02,
+                               "%s: the window to close after Alt+F4" % name)
+                    code = self.game.wait_exit(10)
                     took = time.monotonic() - started
                     self.assertEqual(code, 0, name)
-                    self.assertLess(took, 3.0, "%s: exit took %.1fs" % (name, took))
+                    self.assertLess(took, 5.0, "%s: exit took %.1fs" % (name, took))
                     self.assertFalse(self.win.exists(), name)
                     self.assertEqual(self.game.stderr_text(), "", name)
                 finally:

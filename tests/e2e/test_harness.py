@@ -350,6 +350,21 @@ class SessionLifecycle(unittest.TestCase):
         with self.assertRaises(ProcessLookupError, msg="process %d still exists" % pid):
             os.kill(pid, 0)
 
+    @staticmethod
+    def socket_identity(path):
+        try:
+            st = os.stat(path)
+        except FileNotFoundError:
+            return None
+        return (st.st_ino, st.st_ctime_ns)
+
+    def assert_socket_released(self, path, ours):
+        # Tests run in parallel and -displayfd hands the lowest free number
+        # to the next server at once: the path may be back, but as a new
+        # socket, not ours.
+        self.assertNotEqual(self.socket_identity(path), ours,
+                            "%s was left behind by our server" % path)
+
     def test_alt_f4_ends_the_program_with_exit_code_0(self):
         with XSession() as xs:
             app = xs.start([PROBE, "--title", GAME_TITLE, "--no-maximize-button"])
@@ -367,13 +382,14 @@ class SessionLifecycle(unittest.TestCase):
             server_pids = [xs._xvfb.pid, xs._wm.pid]
             self.assertEqual(sorted(xs.leftover_processes()), sorted(server_pids))
             tmpdir, socket_path = xs.tmpdir, "/tmp/.X11-unix/X" + xs.display[1:]
-            self.assertTrue(os.path.exists(socket_path))
+            our_socket = self.socket_identity(socket_path)
+            self.assertIsNotNone(our_socket)
             home = xs.env["HOME"]
             self.assertTrue(home.startswith(tmpdir))
         for pid in server_pids + [app.pid]:
             self.assert_gone(pid)
         self.assertFalse(os.path.exists(tmpdir))
-        self.assertFalse(os.path.exists(socket_path))
+        self.assert_socket_released(socket_path, our_socket)
         self.assertEqual(xs.leftover_processes(), [])
 
     def test_teardown_after_a_failure(self):

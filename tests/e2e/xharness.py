@@ -740,9 +740,44 @@ class App:
         try:
             code = self.proc.wait(timeout)
         except subprocess.TimeoutExpired:
-            raise HarnessError("%s still running after %.1fs" % (self.argv[0], timeout)) from None
+            raise HarnessError("%s still running after %.1fs; threads: %s"
+                               % (self.argv[0], timeout, self.thread_states())) from None
         self._join_readers(1.0)
         return code
+
+    def thread_states(self):
+        """Name, state and kernel wait channel of each thread, to tell a hang
+        (all asleep, one in a futex) from a busy or slow program."""
+        states = []
+        try:
+            tids = sorted(os.listdir("/proc/%d/task" % self.pid), key=int)
+        except OSError:
+            return "unknown"
+        for tid in tids:
+            base = "/proc/%d/task/%s/" % (self.pid, tid)
+            try:
+                with open(base + "comm") as f:
+                    comm = f.read().strip()
+                with open(base + "stat") as f:
+                    state = f.read().rsplit(")", 1)[1].split()[0]
+                with open(base + "wchan") as f:
+                    wchan = f.read().strip()
+            except OSError:
+                continue
+            states.append("%s %s %s" % (comm, state, wchan or "-"))
+        return ", ".join(states) or "none"
+
+    def backtrace(self):
+        """Every thread's stack, where gdb is installed (a debugging aid only)."""
+        if not shutil.which("gdb"):
+            return "(no gdb for a backtrace)"
+        try:
+            out = subprocess.run(["gdb", "-p", str(self.pid), "-batch", "-nx",
+                                  "-ex", "thread apply all bt 25"],
+                                 stdin=subprocess.DEVNULL, capture_output=True, text=True, timeout=60)
+        except (OSError, subprocess.TimeoutExpired) as e:
+            return "(gdb failed: %s)" % e
+        return "\n".join(l for l in out.stdout.splitlines() if l.startswith(("#", "Thread")))
 
     def _join_readers(self, timeout):
         # A surviving grandchild may hold the pipes open; do not wait for it.
