@@ -264,8 +264,8 @@ class GameTest(unittest.TestCase):
     def _callTestMethod(self, method):
         try:
             method()
-        except Exception:
-            self.record_failure(self.id().split(".", 1)[-1])
+        except Exception as e:
+            self.record_failure(e)
             raise
 
     @contextlib.contextmanager
@@ -273,13 +273,17 @@ class GameTest(unittest.TestCase):
         with super().subTest(msg, **params):
             try:
                 yield
-            except Exception:
-                self.record_failure("%s-%s" % (self.id().split(".", 1)[-1], msg))
+            except Exception as e:
+                self.record_failure(e, msg)
                 raise
 
-    def record_failure(self, name):
+    def record_failure(self, error, what=None):
         """Keep what the screen and the game looked like when a check failed,
-        before any tear-down ends the game."""
+        before any tear-down ends the game; once per failure."""
+        if getattr(error, "recorded", False):
+            return
+        error.recorded = True
+        name = self.id().split(".", 1)[-1] + ("-%s" % what if what else "")
         name = "".join(c if c.isalnum() or c in "._-" else "_" for c in name)
         lines = []
         try:
@@ -293,9 +297,14 @@ class GameTest(unittest.TestCase):
                     self.xs.save_artifact("%s-window%d" % (name, i), w.screenshot())
         except Exception as e:  # the report must not hide the failure
             lines.append("screen not saved: %s" % e)
-        if self.game is not None and self.game.running():
-            lines.append("game threads: " + self.game.thread_states())
-            lines.append(self.game.backtrace())
+        if self.game is not None:
+            if self.game.running():
+                lines.append("game threads: " + self.game.thread_states())
+                lines.append(self.game.backtrace())
+            else:
+                lines.append("game ended with %s" % self.game.proc.returncode)
+            lines.append("game stderr: %r" % self.game.stderr_text())
+        lines.append("openbox log: %r" % self.xs._log("openbox.log"))
         sys.stderr.write("--- at the failure of %s:\n%s\n" % (name, "\n".join(lines)))
 
     # -- looking
@@ -862,6 +871,9 @@ class Closing(GameTest):
                     self.assertLess(took, 5.0, "%s: exit took %.1fs" % (name, took))
                     self.assertFalse(self.win.exists(), name)
                     self.assertEqual(self.game.stderr_text(), "", name)
+                except Exception as e:
+                    self.record_failure(e, name)
+                    raise
                 finally:
                     self.game.terminate()
 

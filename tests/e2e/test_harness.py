@@ -410,7 +410,8 @@ class SessionLifecycle(unittest.TestCase):
             _, m = app.wait_line(r"^(\d+)$")
             pid = int(m.group(1))
             self.assertEqual(app.wait_exit(5), 0)
-            self.assertIn(pid, xs.leftover_processes())
+            # Probing once could catch it between fork and exec.
+            wait_until(lambda: pid in xs.leftover_processes(), 5, 0.02, "the grandchild among the session's processes")
         self.assertEqual(xs.leftover_processes(), [])
 
     def test_window_wait_fails_when_program_exits(self):

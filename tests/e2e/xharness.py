@@ -1061,20 +1061,36 @@ class XSession:
         """PIDs of live processes that carry this session's environment marker
         (anything started in the session, also grandchildren)."""
         marker = ("XHARNESS_SESSION=" + self.token).encode()
-        found = []
+        found, unread = [], []
         for entry in os.listdir("/proc"):
-            if not entry.isdigit() or int(entry) == os.getpid():
-                continue
-            try:
-                with open("/proc/%s/environ" % entry, "rb") as f:
-                    if marker in f.read().split(b"\0"):
-                        with open("/proc/%s/stat" % entry, "rb") as s:
-                            state = s.read().rsplit(b")", 1)[1].split()[0]
-                        if state != b"Z":
-                            found.append(int(entry))
-            except OSError:
-                continue
-        return found
+            if entry.isdigit() and int(entry) != os.getpid():
+                self._check_marker(int(entry), marker, found, unread)
+        # A process in the middle of an exec shows an empty environment for
+        # a moment: look again.
+        for attempt in range(5):
+            if not unread:
+                break
+            time.sleep(0.01)
+            pids, unread = unread, []
+            for pid in pids:
+                self._check_marker(pid, marker, found, unread)
+        return sorted(found)
+
+    @staticmethod
+    def _check_marker(pid, marker, found, unread):
+        try:
+            with open("/proc/%d/environ" % pid, "rb") as f:
+                environ = f.read()
+            with open("/proc/%d/stat" % pid, "rb") as s:
+                fields = s.read().rsplit(b")", 1)[1].split()
+        except OSError:
+            return
+        if fields[0] == b"Z" or int(fields[6]) & 0x00200000:  # zombie, kernel thread
+            return
+        if not environ:
+            unread.append(pid)
+        elif marker in environ.split(b"\0"):
+            found.append(pid)
 
     # -- programs
 
