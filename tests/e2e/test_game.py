@@ -18,7 +18,7 @@ import unittest
 sys.dont_write_bytecode = True  # keep the source folder clean
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
-from xharness import HarnessError, XSession, wait_until  # noqa: E402
+from xharness import HarnessError, XSession, thread_states, wait_until  # noqa: E402
 
 GAME = os.environ.get("E2E_GAME")
 SOLVER = os.environ.get("E2E_SOLVER")
@@ -304,6 +304,8 @@ class GameTest(unittest.TestCase):
             else:
                 lines.append("game ended with %s" % self.game.proc.returncode)
             lines.append("game stderr: %r" % self.game.stderr_text())
+        if self.xs._wm is not None:
+            lines.append("openbox threads: " + thread_states(self.xs._wm.pid))
         lines.append("openbox log: %r" % self.xs._log("openbox.log"))
         sys.stderr.write("--- at the failure of %s:\n%s\n" % (name, "\n".join(lines)))
 
@@ -582,7 +584,8 @@ class Mouse(GameTest):
         self.click_button("BitBtn3")
         self.click_button1()
         self.keypad(5)
-        self.xs.wait_focus(notice)
+        # A click on the blocked window can pass the focus there and back.
+        self.xs.wait_focus(notice, settle=0.3)
         self.assertTrue(notice.is_viewable(), "the notice closed by a click or a keypad key")
         self.dismiss(notice)
         self.keypad(3)
@@ -858,7 +861,10 @@ class Closing(GameTest):
                 try:
                     if prepare:
                         prepare()
-                    self.xs.wait_focus(self.win)
+                    else:
+                        self.wait_board(7, STAGE1_START, "the first frame")
+                    # As a player would: the window is up and keeps the focus.
+                    self.xs.wait_focus(self.win, settle=0.3)
                     started = time.monotonic()
                     self.xs.alt_f4()
                     # Two steps, so that a failure says which went wrong: the
@@ -873,6 +879,12 @@ class Closing(GameTest):
                     self.assertEqual(self.game.stderr_text(), "", name)
                 except Exception as e:
                     self.record_failure(e, name)
+                    if self.game.running() and self.win.is_viewable():
+                        # Tell a lost key from a game that ignores the close.
+                        self.xs.alt_f4()
+                        time.sleep(2)
+                        sys.stderr.write("a second Alt+F4 %s the window\n"
+                                         % ("closed" if not self.win.is_viewable() else "did not close"))
                     raise
                 finally:
                     self.game.terminate()

@@ -83,6 +83,28 @@ SizeHints = namedtuple("SizeHints", "flags position size min_size max_size win_g
 Icon = namedtuple("Icon", "width height argb")
 
 
+def thread_states(pid):
+    """Name, state and kernel wait channel of each thread of a process."""
+    states = []
+    try:
+        tids = sorted(os.listdir("/proc/%d/task" % pid), key=int)
+    except OSError:
+        return "gone"
+    for tid in tids:
+        base = "/proc/%d/task/%s/" % (pid, tid)
+        try:
+            with open(base + "comm") as f:
+                comm = f.read().strip()
+            with open(base + "stat") as f:
+                state = f.read().rsplit(")", 1)[1].split()[0]
+            with open(base + "wchan") as f:
+                wchan = f.read().strip()
+        except OSError:
+            continue
+        states.append("%s %s %s" % (comm, state, wchan or "-"))
+    return ", ".join(states) or "none"
+
+
 def wait_until(predicate, timeout, interval=0.02, what="condition"):
     """Poll predicate() until it returns a true value; return that value."""
     deadline = time.monotonic() + timeout
@@ -748,24 +770,7 @@ class App:
     def thread_states(self):
         """Name, state and kernel wait channel of each thread, to tell a hang
         (all asleep, one in a futex) from a busy or slow program."""
-        states = []
-        try:
-            tids = sorted(os.listdir("/proc/%d/task" % self.pid), key=int)
-        except OSError:
-            return "unknown"
-        for tid in tids:
-            base = "/proc/%d/task/%s/" % (self.pid, tid)
-            try:
-                with open(base + "comm") as f:
-                    comm = f.read().strip()
-                with open(base + "stat") as f:
-                    state = f.read().rsplit(")", 1)[1].split()[0]
-                with open(base + "wchan") as f:
-                    wchan = f.read().strip()
-            except OSError:
-                continue
-            states.append("%s %s %s" % (comm, state, wchan or "-"))
-        return ", ".join(states) or "none"
+        return thread_states(self.pid)
 
     def backtrace(self):
         """Every thread's stack, where gdb is installed (a debugging aid only)."""
@@ -1179,10 +1184,21 @@ class XSession:
         values = self.x.get_cardinals(self.x.root, "_NET_ACTIVE_WINDOW")
         return Window(self, values[0]) if values and values[0] else None
 
-    def wait_focus(self, window, timeout=5.0):
-        """Wait until window holds the input focus and is the active window."""
-        wait_until(lambda: self.focus_window() == window and self.active_window() == window,
-                   timeout, 0.02, "%r to get the focus" % window)
+    def wait_focus(self, window, timeout=5.0, settle=0.0):
+        """Wait until window holds the input focus and is the active window
+        (and has kept it for settle seconds: focus that the program or the
+        window manager is still passing on can look right for a moment)."""
+        held_since = []
+
+        def held():
+            if self.focus_window() != window or self.active_window() != window:
+                held_since.clear()
+                return False
+            if not held_since:
+                held_since.append(time.monotonic())
+            return time.monotonic() - held_since[0] >= settle
+
+        wait_until(held, timeout, 0.02, "%r to get the focus" % window)
 
     # -- keyboard
 
