@@ -18,7 +18,7 @@ import unittest
 sys.dont_write_bytecode = True  # keep the source folder clean
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
-from xharness import HarnessError, XSession, thread_states, wait_until  # noqa: E402
+from xharness import HarnessError, XSession, run_unittests, thread_states, wait_until  # noqa: E402
 
 GAME = os.environ.get("E2E_GAME")
 SOLVER = os.environ.get("E2E_SOLVER")
@@ -1005,10 +1005,7 @@ def main():
             sys.exit("test_game.py: give %s PATH (or E2E_GAME / E2E_SOLVER)" % name)
     # Some checks run the game from another working directory.
     GAME, SOLVER = os.path.abspath(GAME), os.path.abspath(SOLVER)
-    started = time.monotonic()
-    program = unittest.main(argv=args, exit=False, verbosity=2)
-    print("e2e game checks took %.1fs" % (time.monotonic() - started), file=sys.stderr)
-    sys.exit(0 if program.result.wasSuccessful() else 1)
+    run_unittests(args, "e2e game checks")
 
 
 if __name__ == "__main__":

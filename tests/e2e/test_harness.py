@@ -16,7 +16,7 @@ import zlib
 sys.dont_write_bytecode = True  # keep the source folder clean
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
-from xharness import HarnessError, Image, XSession, wait_until  # noqa: E402
+from xharness import HarnessError, Image, XSession, run_unittests, wait_until  # noqa: E402
 
 PROBE = os.environ.get("E2E_KEYPROBE")
 GAME_TITLE = "ぱたもこ\u3000サンプルバージョン"
@@ -464,10 +464,7 @@ def main():
         del args[i:i + 2]
     if not PROBE or not os.access(PROBE, os.X_OK):
         sys.exit("test_harness.py: give the keyprobe binary with --probe PATH (or E2E_KEYPROBE)")
-    started = time.monotonic()
-    program = unittest.main(argv=args, exit=False, verbosity=2)
-    print("e2e harness checks took %.1fs" % (time.monotonic() - started), file=sys.stderr)
-    sys.exit(0 if program.result.wasSuccessful() else 1)
+    run_unittests(args, "e2e harness checks")
 
 
 if __name__ == "__main__":

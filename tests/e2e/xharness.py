@@ -49,9 +49,11 @@ import signal
 import socket
 import struct
 import subprocess
+import sys
 import tempfile
 import threading
 import time
+import unittest
 import uuid
 import zlib
 from collections import namedtuple
@@ -103,6 +105,14 @@ def thread_states(pid):
             continue
         states.append("%s %s %s" % (comm, state, wchan or "-"))
     return ", ".join(states) or "none"
+
+
+def run_unittests(argv, label):
+    """unittest.main for the suites' scripts: verbose, timed, exit 0 or 1."""
+    started = time.monotonic()
+    program = unittest.main(module="__main__", argv=argv, exit=False, verbosity=2)
+    print("%s took %.1fs" % (label, time.monotonic() - started), file=sys.stderr)
+    sys.exit(0 if program.result.wasSuccessful() else 1)
 
 
 def wait_until(predicate, timeout, interval=0.02, what="condition"):
