@@ -5,10 +5,17 @@ BUILD ?= build
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=RelWithDebInfo
 
+# `make run` needs only the game's own packages: a tree it configures first
+# leaves the tests out. `make test` turns them on (once) and requires every
+# suite's tools, which it installs itself.
+CONFIGURE = cmake -S . -B $(BUILD) -G Ninja $(CMAKE_FLAGS)
+TESTS_ON = grep -q '^PATAMOKO_BUILD_TESTS:BOOL=ON$$' $(BUILD)/CMakeCache.txt 2>/dev/null
+
 .PHONY: run test sanitize bench package build deps-run deps-test clean format
 
 run: deps-run
-	@$(MAKE) --no-print-directory build
+	@[ -f $(BUILD)/build.ninja ] || $(CONFIGURE) -DPATAMOKO_BUILD_TESTS=OFF
+	cmake --build $(BUILD) -j $(JOBS) --target patamoko
 	./$(BUILD)/patamoko
 
 test: deps-test
@@ -32,8 +39,10 @@ package: deps-test
 	@$(MAKE) --no-print-directory build
 	cmake --build $(BUILD) --target package
 
+# Everything, tests included.
 build:
-	@[ -f $(BUILD)/build.ninja ] || cmake -S . -B $(BUILD) -G Ninja $(CMAKE_FLAGS)
+	@([ -f $(BUILD)/build.ninja ] && $(TESTS_ON)) || \
+		$(CONFIGURE) -DPATAMOKO_BUILD_TESTS=ON -DPATAMOKO_REQUIRE_ALL_TESTS=ON
 	cmake --build $(BUILD) -j $(JOBS)
 
 deps-run:

@@ -16,10 +16,14 @@ test) wanted=("${build_pkgs[@]}" "${test_pkgs[@]}") ;;
   ;;
 esac
 
+# A package waiting for its triggers to run is installed all the same.
 missing=()
 for p in "${wanted[@]}"; do
   status=$(dpkg-query -W -f='${db:Status-Status}' "$p" 2>/dev/null || true)
-  [ "$status" = installed ] || missing+=("$p")
+  case "$status" in
+  installed | triggers-pending | triggers-awaited) ;;
+  *) missing+=("$p") ;;
+  esac
 done
 [ ${#missing[@]} -eq 0 ] && exit 0
 
