@@ -7,23 +7,16 @@ int32_t WakuPos = 0;
 
 namespace {
 
-class NullView final : public GameView {
-public:
-    void ShowStage() override {}
-    void ShowTe() override {}
-    void DrawBoard() override {}
-    void DrawGoal() override {}
-    void PlaceWaku(int32_t) override {}
-    void ShowNotice(std::string_view, std::string_view) override {}
+constexpr GameView NullView = {
+    [] {}, [] {}, [] {}, [] {}, [](int32_t) {}, [](std::string_view, std::string_view) {},
 };
 
-NullView nullView;
-GameView* view = &nullView;
+const GameView* view = &NullView;
 
 } // namespace
 
-void SetGameView(GameView* v) {
-    view = v ? v : &nullView;
+void SetGameView(const GameView* v) {
+    view = v ? v : &NullView;
 }
 
 void LoadStage(int32_t n) {

@@ -46,21 +46,22 @@ inline constexpr std::string_view NoticeClosing = "サンプルはいかがで�
                                                   "実際の『ぱたもこ』は数倍難解です。\n"
                                                   "ご構入の検討をお願いします。";
 
-// The six view operations. The first four read PuzzleState when called;
-// ShowNotice returns only once the player has dismissed the notice.
-class GameView {
-public:
-    virtual ~GameView() = default;
-    virtual void ShowStage() = 0;
-    virtual void ShowTe() = 0;
-    virtual void DrawBoard() = 0;
-    virtual void DrawGoal() = 0;
-    virtual void PlaceWaku(int32_t pos) = 0;
-    virtual void ShowNotice(std::string_view text, std::string_view caption) = 0;
+// The six view operations, as one table of plain functions: the window
+// fills it with its own, tests with recording ones. The first four read
+// PuzzleState when called; ShowNotice returns only once the player has
+// dismissed the notice.
+struct GameView {
+    void (*ShowStage)();
+    void (*ShowTe)();
+    void (*DrawBoard)();
+    void (*DrawGoal)();
+    void (*PlaceWaku)(int32_t pos);
+    void (*ShowNotice)(std::string_view text, std::string_view caption);
 };
 
-// The view the operations drive; nullptr restores the do-nothing view.
-void SetGameView(GameView* view);
+// The view the operations drive, which must outlive its use; nullptr
+// restores the do-nothing view.
+void SetGameView(const GameView* view);
 
 // Top-left cell of the 3x3 block under frame position pos (1..9).
 constexpr int BlockTopLeft(int32_t pos) {

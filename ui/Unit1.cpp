@@ -1,29 +1,16 @@
 #include "Unit1.h"
 
+#include "Keys.h"
 #include "Layout.h"
-#include "Puzzle.h"
 
 using namespace patamoko;
 
 TForm1* Form1 = nullptr;
 bool DocShown = false;
 
+const GameView FormView = {ShowStage, ShowTe, DrawBoard, DrawGoal, PlaceWaku, ShowNotice};
+
 namespace {
-
-// The core's view, answered by the plain view operations of this unit.
-class FormView final : public GameView {
-public:
-    void ShowStage() override { ::ShowStage(); }
-    void ShowTe() override { ::ShowTe(); }
-    void DrawBoard() override { ::DrawBoard(); }
-    void DrawGoal() override { ::DrawGoal(); }
-    void PlaceWaku(int32_t pos) override { ::PlaceWaku(pos); }
-    void ShowNotice(std::string_view text, std::string_view caption) override {
-        ::ShowNotice(text, caption);
-    }
-};
-
-FormView formView;
 
 // Shows each cell exactly when it holds a piece and puts the special piece
 // on the first cell holding one.
@@ -80,7 +67,7 @@ void TForm1::FormCreate(QObject*) {
     DocShown = false;
     PaintCells(layout::BoardCells, Koma1);
     PaintCells(layout::GoalCells, Koma1s);
-    SetGameView(&formView);
+    SetGameView(&FormView);
     StartGame(); // the frame already stands at position 7 in the layout
 }
 

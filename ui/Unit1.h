@@ -4,6 +4,7 @@
 
 #include "Application.h"
 #include "Controls.h"
+#include "Puzzle.h"
 
 #include <cstdint>
 #include <string_view>
@@ -74,10 +75,12 @@ extern bool DocShown;
 // Keypad digits 1 to 6 (0x61..0x66) act like the six picture buttons.
 void DoKey(uint16_t Key);
 
-// The view operations of the puzzle core, on Form1.
+// The view operations of the puzzle core, on Form1, and the table through
+// which the core calls them.
 void ShowStage();
 void ShowTe();
 void DrawBoard();
 void DrawGoal();
 void PlaceWaku(int32_t pos);
 void ShowNotice(std::string_view text, std::string_view caption);
+extern const patamoko::GameView FormView;

@@ -1,4 +1,4 @@
-// A GameView that records every call with the state it saw, and a fixture
+// A view that records every call with the state it saw, and a fixture
 // that starts each test from the state of a fresh program.
 #pragma once
 
@@ -19,20 +19,18 @@ struct ViewCall {
     int32_t wakuPos = 0;
 };
 
-class RecordingView final : public GameView {
+// Records into the one recorder that is current; the core takes its view
+// as a table of plain functions.
+class RecordingView {
 public:
     std::vector<ViewCall> calls;
 
-    void ShowStage() override { Record("ShowStage"); }
-    void ShowTe() override { Record("ShowTe"); }
-    void DrawBoard() override { Record("DrawBoard"); }
-    void DrawGoal() override { Record("DrawGoal"); }
-    void PlaceWaku(int32_t pos) override { Record("PlaceWaku").pos = pos; }
-    void ShowNotice(std::string_view text, std::string_view caption) override {
-        ViewCall& c = Record("ShowNotice");
-        c.text = text;
-        c.caption = caption;
-    }
+    RecordingView() : previous_(current_) { current_ = this; }
+    ~RecordingView() { current_ = previous_; }
+    RecordingView(const RecordingView&) = delete;
+    RecordingView& operator=(const RecordingView&) = delete;
+
+    static const GameView Table;
 
     std::vector<std::string> Ops() const {
         std::vector<std::string> ops;
@@ -53,6 +51,22 @@ private:
         calls.push_back({op, 0, {}, {}, PuzzleState, WakuPos});
         return calls.back();
     }
+
+    static inline RecordingView* current_ = nullptr;
+    RecordingView* previous_;
+};
+
+inline const GameView RecordingView::Table = {
+    [] { current_->Record("ShowStage"); },
+    [] { current_->Record("ShowTe"); },
+    [] { current_->Record("DrawBoard"); },
+    [] { current_->Record("DrawGoal"); },
+    [](int32_t pos) { current_->Record("PlaceWaku").pos = pos; },
+    [](std::string_view text, std::string_view caption) {
+        ViewCall& c = current_->Record("ShowNotice");
+        c.text = text;
+        c.caption = caption;
+    },
 };
 
 class CoreTest : public ::testing::Test {
@@ -61,7 +75,7 @@ protected:
 
     void SetUp() override {
         ResetPuzzle();
-        SetGameView(&view);
+        SetGameView(&RecordingView::Table);
     }
     void TearDown() override { SetGameView(nullptr); }
 

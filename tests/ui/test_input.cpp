@@ -26,26 +26,18 @@ void FrameToCentre() {
 
 // The window's own view, but its first frame move fails as a broken
 // display would.
-class FailingOnceView final : public GameView {
-public:
-    void ShowStage() override { ::ShowStage(); }
-    void ShowTe() override { ::ShowTe(); }
-    void DrawBoard() override { ::DrawBoard(); }
-    void DrawGoal() override { ::DrawGoal(); }
-    void PlaceWaku(int32_t pos) override {
-        if (!failed_) {
-            failed_ = true;
+bool placeWakuFailed = false;
+const GameView FailingOnceView = [] {
+    GameView v = FormView;
+    v.PlaceWaku = [](int32_t pos) {
+        if (!placeWakuFailed) {
+            placeWakuFailed = true;
             throw std::runtime_error("描画に失敗しました");
         }
-        ::PlaceWaku(pos);
-    }
-    void ShowNotice(std::string_view text, std::string_view caption) override {
-        ::ShowNotice(text, caption);
-    }
-
-private:
-    bool failed_ = false;
-};
+        FormView.PlaceWaku(pos);
+    };
+    return v;
+}();
 
 } // namespace
 
@@ -340,8 +332,8 @@ private slots:
 
     // An exception escaping a handler is shown, and the game goes on.
     void exceptionInAHandlerIsShown() {
-        FailingOnceView view;
-        SetGameView(&view);
+        placeWakuFailed = false;
+        SetGameView(&FailingOnceView);
         uitest::BoxWatcher watcher;
         Click(Form1->BitBtn2);
         QCOMPARE(watcher.boxes.size(), size_t(1));
