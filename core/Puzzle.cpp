@@ -86,6 +86,13 @@ void CheckClear() {
     LoadStage(PuzzleState.StageNo);
 }
 
+void Perform(Op op) {
+    if (op.kind == Op::Move)
+        MoveWaku(op.code);
+    else
+        DoTurn(op.code);
+}
+
 void StartGame() {
     LoadStage(0);
     WakuPos = StartWakuPos;

@@ -92,11 +92,33 @@ template <typename Board> void TurnCells(Board& board, int32_t pos, int32_t kind
         board[c + m.to] = old[c + m.from];
 }
 
+// One core operation as a player starts it: MoveWaku(code) or DoTurn(code).
+struct Op {
+    enum Kind : uint8_t { Move, Turn } kind;
+    int32_t code; // a direction code for Move, a turn kind for Turn
+    bool operator==(const Op&) const = default;
+};
+
+// The keypad digits 1 to 6, in order, copy the block of six buttons: 4 5 6
+// are its upper row (turn counter-clockwise, frame up, turn clockwise),
+// 1 2 3 its lower row (frame left, down, right).
+inline constexpr std::array<Op, 6> KeypadOps = {{
+    {Op::Move, DirLeft},
+    {Op::Move, DirDown},
+    {Op::Move, DirRight},
+    {Op::Turn, TurnCCW},
+    {Op::Move, DirUp},
+    {Op::Turn, TurnCW},
+}};
+
 void LoadStage(int32_t n);
 void MoveWaku(int32_t dir);
 void DoTurn(int32_t kind);
 void TurnBlock(int32_t pos, int32_t kind);
 void CheckClear();
+
+// MoveWaku or DoTurn, as `op` says.
+void Perform(Op op);
 
 // The start-up step: LoadStage(0), then the frame at position 7 (not placed:
 // the window's layout already shows it there).

@@ -123,29 +123,10 @@ void TForm1::Button1Click(QObject*) {
 }
 
 void DoKey(uint16_t Key) {
-    // The keypad rows copy the button block: 4 5 6 above, 1 2 3 below.
-    switch (static_cast<uint16_t>(Key - 0x61)) {
-    case 0:
-        MoveWaku(DirLeft);
-        break;
-    case 1:
-        MoveWaku(DirDown);
-        break;
-    case 2:
-        MoveWaku(DirRight);
-        break;
-    case 3:
-        DoTurn(TurnCCW);
-        break;
-    case 4:
-        MoveWaku(DirUp);
-        break;
-    case 5:
-        DoTurn(TurnCW);
-        break;
-    default:
-        break; // every other key is the window's own business
-    }
+    const auto index = static_cast<uint16_t>(Key - VK_NUMPAD1);
+    if (index >= KeypadOps.size())
+        return; // every other key is the window's own business
+    Perform(KeypadOps[index]);
 }
 
 // Besides what they show, the view operations keep the spoken texts of

@@ -143,18 +143,8 @@ std::vector<StageSolution> SolveAllStages() {
 }
 
 char KeypadDigit(Op op) {
-    if (op.kind == Op::Turn)
-        return op.code == TurnCCW ? '4' : '6';
-    switch (op.code) {
-    case DirLeft:
-        return '1';
-    case DirDown:
-        return '2';
-    case DirRight:
-        return '3';
-    default:
-        return '5'; // DirUp
-    }
+    const auto at = std::find(KeypadOps.begin(), KeypadOps.end(), op);
+    return static_cast<char>('1' + (at - KeypadOps.begin()));
 }
 
 std::string KeypadDigits(const std::vector<Op>& ops) {
@@ -165,12 +155,8 @@ std::string KeypadDigits(const std::vector<Op>& ops) {
 }
 
 void Play(const std::vector<Op>& ops) {
-    for (const Op op : ops) {
-        if (op.kind == Op::Move)
-            MoveWaku(op.code);
-        else
-            DoTurn(op.code);
-    }
+    for (const Op op : ops)
+        Perform(op);
 }
 
 } // namespace patamoko::solver

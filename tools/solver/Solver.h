@@ -10,13 +10,6 @@
 
 namespace patamoko::solver {
 
-// One core operation: MoveWaku(code) or DoTurn(code).
-struct Op {
-    enum Kind { Move, Turn } kind;
-    int32_t code; // a direction code for Move, a turn kind for Turn
-    bool operator==(const Op&) const = default;
-};
-
 struct Solution {
     int turns = 0;
     std::vector<Op> ops;    // frame moves and turns, in order

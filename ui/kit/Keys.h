@@ -7,7 +7,6 @@
 
 inline constexpr uint16_t VK_NUMPAD0 = 0x60;
 inline constexpr uint16_t VK_NUMPAD1 = 0x61;
-inline constexpr uint16_t VK_NUMPAD6 = 0x66;
 
 // The virtual-key code of a key: keypad digits (NumLock on) 0x60..0x69,
 // main-row digits 0x30..0x39, letters 0x41..0x5A, the navigation keys the
