@@ -9,6 +9,7 @@
 #include "AllocCounter.h"
 #include "Application.h"
 #include "Puzzle.h"
+#include "Startup.h"
 #include "Unit1.h"
 
 #include <QApplication>
@@ -404,9 +405,7 @@ int main(int argc, char** argv) {
     };
     TApplication app(argv[0]);
     phase("application object");
-    Application->Initialize();
-    Application->SetTitle(QStringLiteral("ぱたもこ　サンプルバージョン"));
-    Application->SetIcon(QIcon(QStringLiteral(":/pictures/patamoko.ico")));
+    SetUpApplication();
     phase("title and icon");
     Application->CreateForm(Form1);
     phase("CreateForm: 72 components, pictures, FormCreate");

@@ -1,6 +1,7 @@
 #include "Layout.h"
 
 #include "Fonts.h"
+#include "Product.h"
 
 #include <QIcon>
 #include <QPalette>
@@ -10,6 +11,8 @@
 #include <string>
 
 namespace layout {
+
+using namespace places;
 
 const char* const SupportUrl = "https://www.patamoko.example/";
 
@@ -51,8 +54,8 @@ Component PictureButton(TBitBtn* TForm1::*field, const char* name, int left, int
             name,
             left,
             top,
-            70,
-            63,
+            ButtonWidth,
+            ButtonHeight,
             {.picture = name,
              .tabOrder = tabOrder,
              .onClick = onClick,
@@ -64,11 +67,10 @@ Component PictureButton(TBitBtn* TForm1::*field, const char* name, int left, int
 } // namespace
 
 const WindowSettings Window = {
-    .caption = "ぱたもこ　サンプルバージョン",
-    .left = 193,
-    .top = 132,
-    .clientWidth = 580,
-    .clientHeight = 409,
+    .caption = product::Title,
+    .origin = WindowOrigin,
+    .clientWidth = ClientWidth,
+    .clientHeight = ClientHeight,
     .font = {"ＭＳ Ｐゴシック", -12, TextColour::WindowText},
     .icon = "patamoko.ico",
     .onCreate = &TForm1::FormCreate,
@@ -76,10 +78,10 @@ const WindowSettings Window = {
 
 // clang-format off
 const std::array<Component, 72> Components = {{
-    {&TForm1::Image3, "Image3", 0, 0, 634, 409, {.picture = "Image3", .stretch = true}},
-    {&TForm1::Image1, "Image1", 4, 2, 350, 350, {.picture = "Image1", .autoSize = true, .transparent = true, .accessibleName = "盤面"}},
-    {&TForm1::Image4, "Image4", 4, 352, 112, 53, {.picture = "Image4", .autoSize = true, .hint = SupportUrl, .showHint = true}},
-    {&TForm1::Image5, "Image5", 362, 2, 210, 211, {.picture = "Image5", .autoSize = true, .transparent = true, .hint = GoalHint, .showHint = true, .accessibleName = "目標の図形"}},
+    {&TForm1::Image3, "Image3", 0, 0, BackgroundWidth, BackgroundHeight, {.picture = "Image3", .stretch = true}},
+    {&TForm1::Image1, "Image1", BoardGrid.left, BoardGrid.top, 350, 350, {.picture = "Image1", .autoSize = true, .transparent = true, .accessibleName = "盤面"}},
+    {&TForm1::Image4, "Image4", Banner.left, Banner.top, 112, 53, {.picture = "Image4", .autoSize = true, .hint = SupportUrl, .showHint = true}},
+    {&TForm1::Image5, "Image5", GoalGrid.left, GoalGrid.top, 210, 211, {.picture = "Image5", .autoSize = true, .transparent = true, .hint = GoalHint, .showHint = true, .accessibleName = "目標の図形"}},
     {&TForm1::Stage, "Stage", 120, 362, 113, 45, {.transparent = true, .caption = "18888", .hint = StageHint, .showHint = true, .alignment = RightBottom, .font = &NumberFont}},
     {&TForm1::Label2, "Label2", 232, 359, 43, 43, {.autoSize = true, .transparent = true, .caption = "面", .hint = StageHint, .showHint = true, .font = &UnitFont}},
     {&TForm1::Te, "Te", 288, 362, 121, 45, {.transparent = true, .caption = "99/12", .hint = TurnHint, .showHint = true, .alignment = RightBottom, .font = &NumberFont}},
@@ -99,7 +101,7 @@ const std::array<Component, 72> Components = {{
     BoardCell(&TForm1::Ban20, "Ban20", 20),  BoardCell(&TForm1::Ban21, "Ban21", 21),
     BoardCell(&TForm1::Ban22, "Ban22", 22),  BoardCell(&TForm1::Ban23, "Ban23", 23),
     BoardCell(&TForm1::Ban24, "Ban24", 24),
-    {&TForm1::Waku, "Waku", 4, 2, 210, 211, {.picture = "Waku", .autoSize = true, .transparent = true, .accessibleName = "枠", .accessibleDescription = "左上"}},
+    {&TForm1::Waku, "Waku", WakuPlaces[7].left, WakuPlaces[7].top, 210, 211, {.picture = "Waku", .autoSize = true, .transparent = true, .accessibleName = "枠", .accessibleDescription = "左上"}},
     GoalCell(&TForm1::Ban00s, "Ban00s", 0),
     {&TForm1::Koma1s, "Koma1s", 78, 334, 36, 36, {.picture = "Koma1s", .stretch = true, .transparent = true, .visible = false}},
     {&TForm1::Koma2s, "Koma2s", 62, 326, 36, 36, {.picture = "Koma2s", .stretch = true, .transparent = true}},
@@ -115,17 +117,17 @@ const std::array<Component, 72> Components = {{
     GoalCell(&TForm1::Ban19s, "Ban19s", 19), GoalCell(&TForm1::Ban20s, "Ban20s", 20),
     GoalCell(&TForm1::Ban21s, "Ban21s", 21), GoalCell(&TForm1::Ban22s, "Ban22s", 22),
     GoalCell(&TForm1::Ban23s, "Ban23s", 23), GoalCell(&TForm1::Ban24s, "Ban24s", 24),
-    PictureButton(&TForm1::BotLeft, "BotLeft", 357, 286, 0, &TForm1::BotLeftClick, &TForm1::BotLeftKeyUp,
+    PictureButton(&TForm1::BotLeft, "BotLeft", ButtonLeft[0], ButtonTop[1], 0, &TForm1::BotLeftClick, &TForm1::BotLeftKeyUp,
                   "枠を左へ", "枠を左へ一つ動かします。テンキーの1でも同じです。"),
-    PictureButton(&TForm1::BitBtn1, "BitBtn1", 507, 286, 1, &TForm1::BitBtn1Click, &TForm1::BitBtn1KeyUp,
+    PictureButton(&TForm1::BitBtn1, "BitBtn1", ButtonLeft[2], ButtonTop[1], 1, &TForm1::BitBtn1Click, &TForm1::BitBtn1KeyUp,
                   "枠を右へ", "枠を右へ一つ動かします。テンキーの3でも同じです。"),
-    PictureButton(&TForm1::BitBtn2, "BitBtn2", 432, 286, 2, &TForm1::BitBtn2Click, &TForm1::BitBtn2KeyUp,
+    PictureButton(&TForm1::BitBtn2, "BitBtn2", ButtonLeft[1], ButtonTop[1], 2, &TForm1::BitBtn2Click, &TForm1::BitBtn2KeyUp,
                   "枠を下へ", "枠を下へ一つ動かします。テンキーの2でも同じです。"),
-    PictureButton(&TForm1::BitBtn3, "BitBtn3", 432, 218, 3, &TForm1::BitBtn3Click, &TForm1::BitBtn3KeyUp,
+    PictureButton(&TForm1::BitBtn3, "BitBtn3", ButtonLeft[1], ButtonTop[0], 3, &TForm1::BitBtn3Click, &TForm1::BitBtn3KeyUp,
                   "枠を上へ", "枠を上へ一つ動かします。テンキーの5でも同じです。"),
-    PictureButton(&TForm1::BitBtn5, "BitBtn5", 507, 218, 4, &TForm1::BitBtn5Click, &TForm1::BitBtn5KeyUp,
+    PictureButton(&TForm1::BitBtn5, "BitBtn5", ButtonLeft[2], ButtonTop[0], 4, &TForm1::BitBtn5Click, &TForm1::BitBtn5KeyUp,
                   "右回し", "枠の中の周りの八つのマスを時計回りに四分の一回します。テンキーの6でも同じです。"),
-    PictureButton(&TForm1::BitBtn4, "BitBtn4", 357, 218, 5, &TForm1::BitBtn4Click, &TForm1::BitBtn4KeyUp,
+    PictureButton(&TForm1::BitBtn4, "BitBtn4", ButtonLeft[0], ButtonTop[0], 5, &TForm1::BitBtn4Click, &TForm1::BitBtn4KeyUp,
                   "左回し", "枠の中の周りの八つのマスを反時計回りに四分の一回します。テンキーの4でも同じです。"),
     {&TForm1::Edit1, "Edit1", 464, 383, 113, 20, {.caption = SupportUrl, .tabOrder = 6, .tabStop = false, .readOnly = true}},
     {&TForm1::Memo1, "Memo1", 2, 88, 577, 17, {.visible = false, .tabOrder = 7, .tabStop = false, .readOnly = true}},
@@ -281,7 +283,7 @@ void Build(TForm1& form) {
                         Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                         Qt::WindowCloseButtonHint);
     form.setFixedSize(Window.clientWidth, Window.clientHeight);
-    form.move(Window.left, Window.top);
+    form.move(Window.origin.left, Window.origin.top);
     form.setFont(MakeFont(Window.font));
     form.setWindowIcon(QIcon(QStringLiteral(":/pictures/%1").arg(QLatin1String(Window.icon))));
     form.OnCreate = [&form](QObject* sender) { (form.*Window.onCreate)(sender); };

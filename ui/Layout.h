@@ -2,6 +2,7 @@
 // creation order, the documentation text and the places the display uses.
 #pragma once
 
+#include "Places.h"
 #include "Unit1.h"
 
 #include <array>
@@ -53,7 +54,7 @@ struct Component {
 
 struct WindowSettings {
     const char* caption;
-    int left, top; // the outer frame's top-left corner on the screen
+    places::Place origin; // the outer frame's top-left corner on the screen
     int clientWidth, clientHeight;
     FontDef font;
     const char* icon;
@@ -65,18 +66,6 @@ extern const std::array<Component, 72> Components;
 extern const std::array<const char*, 36> MemoText;
 
 extern const char* const SupportUrl;
-
-// Places of the cells and of the frame; the display moves pictures among them.
-inline constexpr int BoardLeft[5] = {8, 77, 146, 215, 284};
-inline constexpr int BoardTop[5] = {6, 75, 144, 213, 282};
-inline constexpr int GoalLeft[5] = {366, 407, 449, 490, 532}; // steps of 41 and 42
-inline constexpr int GoalTop[5] = {6, 47, 89, 130, 172};
-struct Place {
-    int left, top;
-};
-// By frame position 1..9; index 0 is unused.
-inline constexpr Place WakuPlaces[10] = {{0, 0},   {4, 140},  {73, 140}, {142, 140}, {4, 71},
-                                         {73, 71}, {142, 71}, {4, 2},    {73, 2},    {142, 2}};
 
 // The cells in index order, as fields of the window.
 extern const std::array<TImage * TForm1::*, 25> BoardCells;

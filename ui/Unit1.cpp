@@ -146,14 +146,14 @@ void ShowTe() {
 }
 
 void DrawBoard() {
-    DrawCells(PuzzleState.Board, layout::BoardCells, Form1->Koma2, layout::BoardLeft,
-              layout::BoardTop);
+    DrawCells(PuzzleState.Board, layout::BoardCells, Form1->Koma2, places::BoardLeft,
+              places::BoardTop);
     Form1->Image1->setAccessibleDescription(CellsText(PuzzleState.Board));
 }
 
 void DrawGoal() {
-    DrawCells(PuzzleState.Goal, layout::GoalCells, Form1->Koma2s, layout::GoalLeft,
-              layout::GoalTop);
+    DrawCells(PuzzleState.Goal, layout::GoalCells, Form1->Koma2s, places::GoalLeft,
+              places::GoalTop);
     Form1->Image5->setAccessibleDescription(CellsText(PuzzleState.Goal));
 }
 
@@ -163,8 +163,8 @@ void PlaceWaku(int32_t pos) {
                                           "中央", "右",   "左上", "上",   "右上"};
     if (pos < 1 || pos > 9)
         return;
-    Form1->Waku->SetLeft(layout::WakuPlaces[pos].left);
-    Form1->Waku->SetTop(layout::WakuPlaces[pos].top);
+    Form1->Waku->SetLeft(places::WakuPlaces[pos].left);
+    Form1->Waku->SetTop(places::WakuPlaces[pos].top);
     Form1->Waku->setAccessibleDescription(QString::fromUtf8(names[pos]));
 }
 

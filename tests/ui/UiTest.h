@@ -5,6 +5,7 @@
 
 #include "Application.h"
 #include "Puzzle.h"
+#include "Startup.h"
 #include "Unit1.h"
 
 #include <QApplication>
@@ -131,7 +132,7 @@ private:
 #define PATAMOKO_UI_TEST_MAIN(TestClass)                                                           \
     int main(int argc, char** argv) {                                                              \
         TApplication application(argv[0]);                                                         \
-        Application->SetTitle(uitest::Title);                                                      \
+        SetUpApplication();                                                                        \
         TestClass test;                                                                            \
         return QTest::qExec(&test, argc, argv);                                                    \
     }

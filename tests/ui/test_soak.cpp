@@ -43,7 +43,7 @@ QString Check() {
         return "Te reads " + Form1->Te->Caption();
     if (Form1->Stage->Caption() != QString::number(s.StageNo + 1))
         return "Stage reads " + Form1->Stage->Caption();
-    const layout::Place frame = layout::WakuPlaces[WakuPos];
+    const places::Place frame = places::WakuPlaces[WakuPos];
     if (Form1->Waku->pos() != QPoint(frame.left, frame.top))
         return "the frame stands elsewhere";
     struct Side {
@@ -54,8 +54,8 @@ QString Check() {
         const int (&top)[5];
     };
     for (const Side& side :
-         {Side{s.Board, layout::BoardCells, Form1->Koma2, layout::BoardLeft, layout::BoardTop},
-          Side{s.Goal, layout::GoalCells, Form1->Koma2s, layout::GoalLeft, layout::GoalTop}}) {
+         {Side{s.Board, layout::BoardCells, Form1->Koma2, places::BoardLeft, places::BoardTop},
+          Side{s.Goal, layout::GoalCells, Form1->Koma2s, places::GoalLeft, places::GoalTop}}) {
         int special = -1;
         for (int k = 0; k < 25; ++k) {
             if ((Form1->*side.fields[k])->isVisible() != (side.cells[k] == CellPiece))

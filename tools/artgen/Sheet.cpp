@@ -2,6 +2,7 @@
 // the transparent ones over a checkerboard, plus the board as the window
 // lays it out.
 #include "Art.h"
+#include "Places.h"
 
 #include "KeyColour.h"
 
@@ -106,35 +107,35 @@ QImage BoardComposite(const std::vector<NamedPicture>& pictures) {
                 return p.image;
         return QImage();
     };
-    QImage window(580, 409, QImage::Format_RGB32);
+    using namespace places;
+    QImage window(ClientWidth, ClientHeight, QImage::Format_RGB32);
     QPainter p(&window);
-    p.drawImage(QRect(0, 0, 634, 409), find("Image3.bmp"));
-    p.drawImage(4, 2, MaskKeyColour(find("Image1.bmp")));
-    p.drawImage(4, 352, find("Image4.bmp"));
-    p.drawImage(362, 2, MaskKeyColour(find("Image5.bmp")));
+    p.drawImage(QRect(0, 0, BackgroundWidth, BackgroundHeight), find("Image3.bmp"));
+    p.drawImage(BoardGrid.left, BoardGrid.top, MaskKeyColour(find("Image1.bmp")));
+    p.drawImage(Banner.left, Banner.top, find("Image4.bmp"));
+    p.drawImage(GoalGrid.left, GoalGrid.top, MaskKeyColour(find("Image5.bmp")));
     const QImage piece = MaskKeyColour(find("Koma1.bmp"));
     const QImage special = MaskKeyColour(find("Koma2.bmp"));
     const QImage small = MaskKeyColour(find("Koma1s.bmp"));
     const QImage smallSpecial = MaskKeyColour(find("Koma2s.bmp"));
     const char* board = "1101001200011100002010110";
     const char* goal = "0111001210011100000000000";
-    const int goalPlace[5] = {0, 41, 83, 124, 166};
     for (int k = 0; k < 25; ++k) {
         const int r = k / 5, c = k % 5;
         if (board[k] != '0')
-            p.drawImage(8 + 69 * c, 6 + 69 * r, board[k] == '2' ? special : piece);
+            p.drawImage(BoardLeft[c], BoardTop[r], board[k] == '2' ? special : piece);
         if (goal[k] != '0')
-            p.drawImage(366 + goalPlace[c], 6 + goalPlace[r],
-                        goal[k] == '2' ? smallSpecial : small);
+            p.drawImage(GoalLeft[c], GoalTop[r], goal[k] == '2' ? smallSpecial : small);
     }
-    p.drawImage(4, 2, MaskKeyColour(find("Waku.bmp")));
+    p.drawImage(WakuPlaces[7].left, WakuPlaces[7].top, MaskKeyColour(find("Waku.bmp")));
+    // The upper row, then the lower row, each from the left.
     const char* glyphs[6] = {"BitBtn4.bmp", "BitBtn3.bmp", "BitBtn5.bmp",
                              "BotLeft.bmp", "BitBtn2.bmp", "BitBtn1.bmp"};
     for (int i = 0; i < 6; ++i) {
-        const int left = 357 + 75 * (i % 3), top = i < 3 ? 218 : 286;
-        p.fillRect(left, top, 70, 63, QColor(0xF0, 0xF0, 0xF0));
+        const int left = ButtonLeft[i % 3], top = ButtonTop[i / 3];
+        p.fillRect(left, top, ButtonWidth, ButtonHeight, QColor(0xF0, 0xF0, 0xF0));
         p.setPen(QColor(0x60, 0x60, 0x60));
-        p.drawRect(left, top, 69, 62);
+        p.drawRect(left, top, ButtonWidth - 1, ButtonHeight - 1);
         p.drawImage(left + 3, top + 3, MaskKeyColour(find(glyphs[i])));
     }
     p.end();
