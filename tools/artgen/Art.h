@@ -32,6 +32,10 @@ private:
     std::uint32_t state_;
 };
 
+// A new picture stamped with the layout's resolution, 96 dpi, as every
+// picture of the window is.
+QImage NewPicture(int width, int height, QImage::Format format);
+
 QImage DrawBackground(); // Image3
 QImage DrawBoardGrid();  // Image1
 QImage DrawGoalGrid();   // Image5

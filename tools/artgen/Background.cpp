@@ -107,7 +107,7 @@ QImage DrawBackground() {
     const double hi = sorted[sorted.size() * 996 / 1000];
     const double half = (Levels - 1) / 2.0;
 
-    QImage image(Width, Height, QImage::Format_Indexed8);
+    QImage image = NewPicture(Width, Height, QImage::Format_Indexed8);
     // Rows are padded to 320 bytes and the BMP writer writes the padding too;
     // QImage::fill() leaves it alone, so clear the whole buffer.
     std::memset(image.bits(), 0, static_cast<size_t>(image.sizeInBytes()));
@@ -119,8 +119,6 @@ QImage DrawBackground() {
         palette.append(qRgb(level, level, level));
     }
     image.setColorTable(palette);
-    image.setDotsPerMeterX(3780);
-    image.setDotsPerMeterY(3780);
     for (int y = 0; y < Height; ++y) {
         uchar* line = image.scanLine(y);
         for (int x = 0; x < Width; ++x) {

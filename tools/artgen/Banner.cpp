@@ -165,10 +165,8 @@ void DrawWord(QImage& image, const std::vector<Letter>& word, int gap, int top) 
 } // namespace
 
 QImage DrawBanner() {
-    QImage image(112, 53, QImage::Format_Indexed8);
+    QImage image = NewPicture(112, 53, QImage::Format_Indexed8);
     image.setColorTable(Vga16Palette()); // 16 entries: written with 4 bits per pixel
-    image.setDotsPerMeterX(3780);
-    image.setDotsPerMeterY(3780);
     image.fill(Yellow);
     for (int x = 0; x < image.width(); ++x) {
         image.setPixel(x, 0, Black);

@@ -240,10 +240,8 @@ QImage DrawGlyph(Glyph glyph) {
     for (int i = 0; i < PaddingGreys; ++i)
         palette.append(qRgb(2 + 4 * i, 2 + 4 * i, 2 + 4 * i));
 
-    QImage image(Width, Height, QImage::Format_Indexed8);
+    QImage image = NewPicture(Width, Height, QImage::Format_Indexed8);
     image.setColorTable(palette);
-    image.setDotsPerMeterX(3780);
-    image.setDotsPerMeterY(3780);
     const auto indexOf = [&palette](QRgb c) { return static_cast<uint>(palette.indexOf(c)); };
 
     const Shape shape = SymbolOf(glyph);

@@ -8,10 +8,8 @@
 namespace {
 
 QImage BlackPicture(int width, int height) {
-    QImage image(width, height, QImage::Format_RGB32);
+    QImage image = NewPicture(width, height, QImage::Format_RGB32);
     image.fill(qRgb(0, 0, 0));
-    image.setDotsPerMeterX(3780); // 96 dpi, the layout's resolution
-    image.setDotsPerMeterY(3780);
     return image;
 }
 

@@ -4,6 +4,13 @@
 #include <QBuffer>
 #include <QImageWriter>
 
+QImage NewPicture(int width, int height, QImage::Format format) {
+    QImage image(width, height, format);
+    image.setDotsPerMeterX(3780); // 96 dpi
+    image.setDotsPerMeterY(3780);
+    return image;
+}
+
 std::vector<NamedPicture> AllPictures() {
     return {
         {"Image3.bmp", DrawBackground(), false},

@@ -53,10 +53,8 @@ double DiscShade(double dx, double dy, const DiscStyle& style, bool special) {
 } // namespace
 
 QImage DrawPiece(int size, bool special) {
-    QImage image(size, size, QImage::Format_RGB32);
+    QImage image = NewPicture(size, size, QImage::Format_RGB32);
     image.fill(qRgb(0, 0, 0)); // key colour outside the disc
-    image.setDotsPerMeterX(3780);
-    image.setDotsPerMeterY(3780);
     const double half = size / 2.0;
     // The small piece is the large one redrawn, its rim kept two pixels wide.
     const DiscStyle style =
