@@ -419,21 +419,16 @@ int main(int argc, char** argv) {
     // prepared for display.
     double originalBytes = 0, displayBytes = 0;
     int pictures = 0;
-    // The kit's classes have no meta-object of their own: findChildren<TImage*>
-    // would return every widget.
-    const QList<QWidget*> children = Form1->findChildren<QWidget*>();
-    for (const QWidget* child : children) {
-        const auto* image = dynamic_cast<const TImage*>(child);
-        if (!image || image->Picture().isNull())
+    for (const TImage* image : Form1->findChildren<TImage*>()) {
+        if (image->Picture().isNull())
             continue;
         ++pictures;
         originalBytes += double(image->Picture().sizeInBytes());
         const QPixmap& shown = image->Shown();
         displayBytes += double(shown.width()) * shown.height() * shown.depth() / 8.0;
     }
-    for (const QWidget* child : children)
-        if (const auto* button = dynamic_cast<const TBitBtn*>(child))
-            originalBytes += double(button->Glyph().sizeInBytes());
+    for (const TBitBtn* button : Form1->findChildren<TBitBtn*>())
+        originalBytes += double(button->Glyph().sizeInBytes());
     const QJsonObject pictureMemory{{"pictures", pictures},
                                     {"original_kib", originalBytes / 1024.0},
                                     {"display_kib", displayBytes / 1024.0}};

@@ -106,7 +106,7 @@ private slots:
                     uitest::Keypad('6');
                     what = "keypad 6";
                 } else {
-                    if (!dynamic_cast<TBitBtn*>(QApplication::focusWidget()))
+                    if (!qobject_cast<TBitBtn*>(QApplication::focusWidget()))
                         Form1->BotLeft->setFocus();
                     const char digit = solver::KeypadDigit(s->ops.front());
                     uitest::Keypad(digit);

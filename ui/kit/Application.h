@@ -32,9 +32,7 @@ public:
     TApplication(const TApplication&) = delete;
     TApplication& operator=(const TApplication&) = delete;
 
-    void Initialize() {}
     void SetTitle(const QString& title);
-    QString Title() const { return title_; }
     void SetIcon(const QIcon& icon);
 
     // Builds a form, stores it in `reference`, then runs its creation
@@ -44,7 +42,6 @@ public:
         reference = form.get();
         RegisterForm(std::move(form));
     }
-    TForm* MainForm() const { return mainForm_; }
 
     // Shows the main form and runs the message loop until it is closed.
     void Run();

@@ -141,10 +141,6 @@ TButton::TButton(QWidget* parent) : TControl<QPushButton>(parent) {
     });
 }
 
-void TButton::SetTabStop(bool on) {
-    setFocusPolicy(on ? Qt::StrongFocus : Qt::ClickFocus);
-}
-
 void TButton::keyPressEvent(QKeyEvent* event) {
     switch (event->key()) {
     case Qt::Key_Return:
@@ -155,7 +151,7 @@ void TButton::keyPressEvent(QKeyEvent* event) {
     case Qt::Key_Up:
     case Qt::Key_Right:
     case Qt::Key_Down:
-        if (auto* form = dynamic_cast<TForm*>(window())) {
+        if (auto* form = qobject_cast<TForm*>(window())) {
             form->SelectNext(this, event->key() == Qt::Key_Right || event->key() == Qt::Key_Down);
             return;
         }
@@ -203,10 +199,6 @@ void TBitBtn::keyReleaseEvent(QKeyEvent* event) {
 
 TEdit::TEdit(QWidget* parent) : TControl<QLineEdit>(parent) {}
 
-void TEdit::SetTabStop(bool on) {
-    setFocusPolicy(on ? Qt::StrongFocus : Qt::ClickFocus);
-}
-
 TMemo::TMemo(QWidget* parent) : TControl<QPlainTextEdit>(parent) {
     setReadOnly(true);
     // Read-only, yet the caret moves with the keys and text can be copied.
@@ -237,10 +229,6 @@ void TMemo::showEvent(QShowEvent* event) {
         setPlainText(lines_.join(u'\n'));
     }
     TControl<QPlainTextEdit>::showEvent(event);
-}
-
-void TMemo::SetTabStop(bool on) {
-    setFocusPolicy(on ? Qt::StrongFocus : Qt::ClickFocus);
 }
 
 // --- TForm -----------------------------------------------------------------

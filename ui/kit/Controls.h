@@ -17,19 +17,16 @@
 using TNotifyEvent = std::function<void(QObject* sender)>;
 using TKeyEvent = std::function<void(QObject* sender, uint16_t& key, Qt::KeyboardModifiers shift)>;
 
-// Place, size and visibility, as the game changes them.
+// Place, size and visibility, as the game changes them, and whether Tab
+// stops at a windowed control (it can take the focus by a click either way).
 template <class Base> class TControl : public Base {
 public:
     using Base::Base;
-    int Left() const { return this->x(); }
-    int Top() const { return this->y(); }
-    int Width() const { return this->width(); }
-    int Height() const { return this->height(); }
-    bool Visible() const { return !this->isHidden(); }
     void SetLeft(int left) { this->move(left, this->y()); }
     void SetTop(int top) { this->move(this->x(), top); }
     void SetHeight(int height) { this->resize(this->width(), height); }
     void SetVisible(bool visible) { this->setVisible(visible); }
+    void SetTabStop(bool on) { this->setFocusPolicy(on ? Qt::StrongFocus : Qt::ClickFocus); }
 };
 
 class TImage;
@@ -51,6 +48,8 @@ private:
 // A picture control without input. Its picture is prepared for display when
 // it changes (stretched, key colour masked), never while painting.
 class TImage : public TControl<QWidget> {
+    Q_OBJECT
+
 public:
     explicit TImage(QWidget* parent);
 
@@ -63,9 +62,6 @@ public:
     void SetAutoSize(bool on);
     void SetStretch(bool on);
     void SetTransparent(bool on);
-    bool AutoSize() const { return autoSize_; }
-    bool Stretch() const { return stretch_; }
-    bool Transparent() const { return transparent_; }
 
     // What is painted: the picture as prepared for display.
     const QPixmap& Shown() const { return shown_; }
@@ -86,13 +82,14 @@ private:
 };
 
 class TLabel : public TControl<QLabel> {
+    Q_OBJECT
+
 public:
     explicit TLabel(QWidget* parent);
     void SetCaption(const QString& caption);
     QString Caption() const { return text(); }
     // With AutoSize the label's size follows its text; its place stays.
     void SetAutoSize(bool on);
-    bool AutoSize() const { return autoSize_; }
 
 protected:
     void changeEvent(QEvent* event) override;
@@ -105,10 +102,11 @@ private:
 // A push button: click on mouse release, Space release or Enter press;
 // the arrow keys move the focus through the form's keyboard order.
 class TButton : public TControl<QPushButton> {
+    Q_OBJECT
+
 public:
     explicit TButton(QWidget* parent);
     TNotifyEvent OnClick;
-    void SetTabStop(bool on);
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
@@ -116,6 +114,8 @@ protected:
 
 // A button showing a picture (its glyph) centred on the face.
 class TBitBtn : public TButton {
+    Q_OBJECT
+
 public:
     explicit TBitBtn(QWidget* parent);
     void SetGlyph(const QImage& glyph);
@@ -132,18 +132,20 @@ private:
 };
 
 class TEdit : public TControl<QLineEdit> {
+    Q_OBJECT
+
 public:
     explicit TEdit(QWidget* parent);
-    void SetTabStop(bool on);
 };
 
 // A read-only text with word wrap and an always-present vertical scroll bar.
 class TMemo : public TControl<QPlainTextEdit> {
+    Q_OBJECT
+
 public:
     explicit TMemo(QWidget* parent);
     void SetLines(const QStringList& lines);
     QStringList Lines() const;
-    void SetTabStop(bool on);
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -155,6 +157,8 @@ private:
 
 // A top-level window of fixed client size.
 class TForm : public QWidget {
+    Q_OBJECT
+
 public:
     TForm();
 
@@ -167,7 +171,6 @@ public:
     // stops; SelectNext also reaches the other controls that can take the
     // focus, going round from the last to the first.
     void SetKeyboardOrder(std::vector<QWidget*> order);
-    const std::vector<QWidget*>& KeyboardOrder() const { return keyboardOrder_; }
     void SelectNext(QWidget* from, bool forward);
 
 private:
