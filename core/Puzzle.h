@@ -1,6 +1,13 @@
 // The rules of the game: the one puzzle state, the frame position and the
 // operations that change them. The core drives the display only through
 // GameView and knows nothing of windows.
+//
+// The names are the game's own, several of them romanised Japanese:
+//   Ban   盤  the board (a board cell's picture is Ban00..Ban24)
+//   Koma  駒  a piece: '1' an ordinary one, '2' the special one
+//   Waku  枠  the 3x3 frame; WakuPos is where it stands, 1..9 as on a keypad
+//   Te    手  a turn; MoveCount counts them, ParMoves is the stage's par
+//   a trailing s: the small copy in the goal picture (Ban07s, Koma1s)
 #pragma once
 
 #include "StageTable.h"

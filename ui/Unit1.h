@@ -15,39 +15,39 @@ public:
     ~TForm1() override;
 
     // The components, in creation (= stacking) order.
-    TImage* Image3;
-    TImage* Image1;
-    TImage* Image4;
-    TImage* Image5;
-    TLabel* Stage;
-    TLabel* Label2;
-    TLabel* Te;
-    TLabel* Label4;
-    TImage* Koma1;
-    TImage* Koma2;
-    TImage *Ban00, *Ban01, *Ban02, *Ban03, *Ban04;
+    TImage* Image3; // window background, enlarged
+    TImage* Image1; // board grid
+    TImage* Image4; // banner, hint: the support address
+    TImage* Image5; // goal grid
+    TLabel* Stage;  // stage number
+    TLabel* Label2; // "面" after the stage number
+    TLabel* Te;     // turns made "/" par
+    TLabel* Label4; // "手" after the turns
+    TImage* Koma1;  // ordinary piece, hidden: the board cells' source picture
+    TImage* Koma2;  // special piece on the board
+    TImage *Ban00, *Ban01, *Ban02, *Ban03, *Ban04; // board cells, row-major
     TImage *Ban05, *Ban06, *Ban07, *Ban08, *Ban09;
     TImage *Ban10, *Ban11, *Ban12, *Ban13, *Ban14;
     TImage *Ban15, *Ban16, *Ban17, *Ban18, *Ban19;
     TImage *Ban20, *Ban21, *Ban22, *Ban23, *Ban24;
-    TImage* Waku;
-    TImage* Ban00s;
-    TImage* Koma1s;
-    TImage* Koma2s;
-    TImage *Ban01s, *Ban02s, *Ban03s, *Ban04s;
+    TImage* Waku;   // the 3x3 frame
+    TImage* Ban00s; // goal cell 0 (created before the two small pieces)
+    TImage* Koma1s; // small ordinary piece, hidden: the goal cells' source picture
+    TImage* Koma2s; // special piece in the goal
+    TImage *Ban01s, *Ban02s, *Ban03s, *Ban04s; // goal cells 1..24
     TImage *Ban05s, *Ban06s, *Ban07s, *Ban08s, *Ban09s;
     TImage *Ban10s, *Ban11s, *Ban12s, *Ban13s, *Ban14s;
     TImage *Ban15s, *Ban16s, *Ban17s, *Ban18s, *Ban19s;
     TImage *Ban20s, *Ban21s, *Ban22s, *Ban23s, *Ban24s;
-    TBitBtn* BotLeft;
-    TBitBtn* BitBtn1;
-    TBitBtn* BitBtn2;
-    TBitBtn* BitBtn3;
-    TBitBtn* BitBtn5;
-    TBitBtn* BitBtn4;
-    TEdit* Edit1;
-    TMemo* Memo1;
-    TButton* Button1;
+    TBitBtn* BotLeft; // frame left (keypad 1), lower left
+    TBitBtn* BitBtn1; // frame right (keypad 3), lower right
+    TBitBtn* BitBtn2; // frame down (keypad 2), lower middle
+    TBitBtn* BitBtn3; // frame up (keypad 5), upper middle
+    TBitBtn* BitBtn5; // turn clockwise (keypad 6), upper right
+    TBitBtn* BitBtn4; // turn counter-clockwise (keypad 4), upper left
+    TEdit* Edit1;     // the support address, read-only
+    TMemo* Memo1;     // the documentation text, shown over the board
+    TButton* Button1; // shows and hides Memo1
 
     // Event handlers, bound by the layout.
     void FormCreate(QObject* Sender);
