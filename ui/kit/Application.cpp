@@ -2,6 +2,7 @@
 
 #include "AutoRepeat.h"
 #include "Controls.h"
+#include "Session.h"
 
 #include <QPointer>
 
@@ -42,7 +43,10 @@ QString ExceptionBoxText(const QString& message) {
 
 TApplication::TApplication(const char* programName) {
     argvStore[0] = const_cast<char*>(programName);
-    app_ = std::make_unique<GuardedApplication>(argcStore, argvStore);
+    {
+        const SessionStart session(programName);
+        app_ = std::make_unique<GuardedApplication>(argcStore, argvStore);
+    }
     UseDetectableAutoRepeat();
     Application = this;
 }
