@@ -199,14 +199,29 @@ TEST_F(CoreTest, TurnAndInverseCountTwo) {
     EXPECT_EQ(PuzzleState.MoveCount, 2);
 }
 
+// The match is cell by cell and code by code: a board that has every piece
+// where the goal has one is still not cleared while the special piece
+// stands anywhere but on its own cell.
 TEST_F(CoreTest, TheSpecialPieceMustBeOnItsOwnCell) {
-    Begin(11, 5); // stage 12: its goal holds the special piece at cell 8
-    Cells nearly = PuzzleState.Goal;
-    ASSERT_EQ(nearly[8], CellSpecial);
-    std::swap(nearly[8], nearly[9]); // every '1' in place, the '2' one cell off
-    PuzzleState.Board = nearly;
-    CheckClear();
-    EXPECT_TRUE(view.calls.empty());
+    struct Case {
+        const char* what;
+        int a, b; // cells swapped on stage 12's goal, whose '2' is cell 8
+    } const cases[] = {
+        {"the special piece on an empty cell", 8, 9},
+        {"the special piece and an ordinary piece traded", 8, 6},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Begin(11, 5);
+        ASSERT_EQ(PuzzleState.Goal[8], CellSpecial);
+        Cells nearly = PuzzleState.Goal;
+        std::swap(nearly[c.a], nearly[c.b]);
+        ASSERT_NE(nearly, PuzzleState.Goal);
+        PuzzleState.Board = nearly;
+        CheckClear();
+        EXPECT_TRUE(view.calls.empty());
+        EXPECT_EQ(PuzzleState.StageNo, 11);
+    }
     PuzzleState.Board = PuzzleState.Goal;
     CheckClear();
     EXPECT_EQ(view.Notices(), (std::vector<std::string>{"クリアー"}));

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <map>
 #include <set>
+#include <string>
 
 namespace patamoko::testing {
 namespace {
@@ -64,6 +65,36 @@ TEST(StageTable, KnownRows) {
     EXPECT_EQ(StageGoal[11][8], '2');
     // The last stage.
     EXPECT_EQ(ToCells(StageGoal[29]), FromString("0000001000011010001100000"));
+}
+
+// FNV-1a of "start/goal/par" for each stage, taken from the level list as
+// the game's description gives it. A row swapped, moved or altered in the
+// table changes its stage's digest; the invariants above would not see it.
+constexpr uint64_t RowDigests[StageCount] = {
+    0x21970f9da3d8e564ull, 0xaf23ba408e68252cull, 0x1b39f95ff9a660fcull, 0xb7de58528f97ffbcull,
+    0x139d362669376104ull, 0xc269d7eced035959ull, 0x161710d277ca3fe5ull, 0x2018d3f2c2e1585dull,
+    0x115ae5c5d2b6657dull, 0x40c4c62f4b541a49ull, 0x94cd45fb12100069ull, 0x3a49b8094aca76d1ull,
+    0x13e8098bbfbecc25ull, 0x4a1accbc882ef606ull, 0x5928a5bbeef785e2ull, 0x6eb51b1e8b5b2cb6ull,
+    0x3da465e5622e6526ull, 0x3141902b52e3c8a2ull, 0x51c00154bda16f56ull, 0xdb77b3be7b06e2e2ull,
+    0xf5cfbe1641de6232ull, 0x43f70a776da3e13aull, 0x55440a736bc5b10aull, 0x0c9b274eb716051bull,
+    0xa5838c73080761c3ull, 0x1163ed7b7df7d1c3ull, 0xf4711751843e3d27ull, 0x002879640486f2f7ull,
+    0x69f2d7f13b4a657full, 0x855c0a53c41ad630ull,
+};
+
+uint64_t Fnv1a(const std::string& text) {
+    uint64_t h = 0xcbf29ce484222325ull;
+    for (const unsigned char c : text)
+        h = (h ^ c) * 0x100000001b3ull;
+    return h;
+}
+
+TEST(StageTable, EveryRowIsAsGiven) {
+    for (int n = 0; n < StageCount; ++n) {
+        const std::string row = std::string(StageStart[n].begin(), StageStart[n].end()) + "/" +
+                                std::string(StageGoal[n].begin(), StageGoal[n].end()) + "/" +
+                                std::to_string(StagePar[n]);
+        EXPECT_EQ(Fnv1a(row), RowDigests[n]) << "stage " << n + 1 << ": " << row;
+    }
 }
 
 TEST_F(CoreTest, LoadingWidensCellsAndPar) {
