@@ -6,8 +6,10 @@
 // override the defaults.
 #include "UiTest.h"
 
-#include "Layout.h"
+#include "Expected.h"
 #include "Solver.h"
+
+#include <QPointer>
 
 #include <algorithm>
 #include <random>
@@ -43,30 +45,29 @@ QString Check() {
         return "Te reads " + Form1->Te->Caption();
     if (Form1->Stage->Caption() != QString::number(s.StageNo + 1))
         return "Stage reads " + Form1->Stage->Caption();
-    const places::Place frame = places::WakuPlaces[WakuPos];
-    if (Form1->Waku->pos() != QPoint(frame.left, frame.top))
+    if (Form1->Waku->pos() != expected::Frame(WakuPos))
         return "the frame stands elsewhere";
     struct Side {
         const Cells& cells;
-        const std::array<TImage * TForm1::*, 25>& fields;
+        bool goal;
         TImage* special;
-        const int (&left)[5];
-        const int (&top)[5];
     };
     for (const Side& side :
-         {Side{s.Board, layout::BoardCells, Form1->Koma2, places::BoardLeft, places::BoardTop},
-          Side{s.Goal, layout::GoalCells, Form1->Koma2s, places::GoalLeft, places::GoalTop}}) {
+         {Side{s.Board, false, Form1->Koma2}, Side{s.Goal, true, Form1->Koma2s}}) {
         int special = -1;
         for (int k = 0; k < 25; ++k) {
-            if ((Form1->*side.fields[k])->isVisible() != (side.cells[k] == CellPiece))
+            const auto* cell = Form1->findChild<TImage*>(expected::CellName(k, side.goal));
+            if (cell->isVisible() != (side.cells[k] == CellPiece))
                 return QString("cell %1 shown wrongly").arg(k);
             if (side.cells[k] == CellSpecial && special < 0)
                 special = k;
         }
         if (side.special->isVisible() != (special >= 0))
             return "special piece visibility";
-        if (special >= 0 &&
-            side.special->pos() != QPoint(side.left[special % 5], side.top[special / 5]))
+        if (special < 0)
+            continue;
+        const QRect place = side.goal ? expected::GoalCell(special) : expected::BoardCell(special);
+        if (side.special->pos() != place.topLeft())
             return "special piece stands elsewhere";
     }
     if (Form1->Memo1->isVisible() != DocShown)

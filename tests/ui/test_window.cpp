@@ -2,7 +2,7 @@
 // puzzle state and what reaches the screen.
 #include "UiTest.h"
 
-#include "Layout.h"
+#include "Expected.h"
 
 #include <QFontInfo>
 #include <QScrollBar>
@@ -33,6 +33,10 @@ QRgb Grid(int x, int y) { // a pixel of the board grid, in window coordinates
 
 constexpr QRgb Face = 0x808080;  // a piece's flat centre
 constexpr QRgb Ring0 = 0x00009F; // the frame's outermost ring
+
+TImage* Cell(int k, bool goal) {
+    return Form1->findChild<TImage*>(expected::CellName(k, goal));
+}
 
 QPoint CellCentre(int k) {
     return {8 + 69 * (k % 5) + 32, 6 + 69 * (k / 5) + 32};
@@ -120,7 +124,7 @@ private slots:
             {Form1->Stage, "1", 48, true},
             {Form1->Te, "0/1", 48, true},
             {Form1->Button1, "ﾄﾞｷｭﾒﾝﾄのON/OFF", 11, false},
-            {Form1->Edit1, layout::SupportUrl, 12, false},
+            {Form1->Edit1, expected::SupportUrl, 12, false},
         };
         for (const Row& r : rows) {
             QCOMPARE(r.w->font().pixelSize(), r.pixelSize);
@@ -134,7 +138,7 @@ private slots:
         QCOMPARE(Form1->Te->alignment(), Qt::AlignRight | Qt::AlignBottom);
         QCOMPARE(Form1->Stage->palette().color(QPalette::WindowText), QColor(0, 0, 0x80));
         QCOMPARE(Form1->Label4->palette().color(QPalette::WindowText), QColor(0, 0, 0x80));
-        QCOMPARE(Form1->Edit1->text(), QString(layout::SupportUrl));
+        QCOMPARE(Form1->Edit1->text(), expected::SupportUrl);
         QVERIFY(Form1->Edit1->isReadOnly());
     }
 
@@ -143,17 +147,39 @@ private slots:
         for (QObject* o : Form1->children())
             if (o->isWidgetType())
                 names << o->objectName();
-        QStringList expected;
-        for (const layout::Component& c : layout::Components)
-            expected << c.name;
+        const QStringList pictures = expected::CreationOrder().mid(0, 63);
+        const QStringList windowed = expected::CreationOrder().mid(63);
+        // Pictures and labels in creation order, below every windowed
+        // control, which keep their own creation order among themselves.
+        QCOMPARE(names, pictures + windowed);
         QCOMPARE(names.size(), 72);
-        QCOMPARE(names, expected);
-        // The memo lies over the buttons, the frame over the cells and Koma2.
-        QVERIFY(names.indexOf("Memo1") > names.indexOf("BitBtn4"));
-        QVERIFY(names.indexOf("Waku") > names.indexOf("Ban24"));
-        QVERIFY(names.indexOf("Koma2") < names.indexOf("Ban00"));
-        QVERIFY(names.indexOf("Koma2s") > names.indexOf("Ban00s"));
-        QVERIFY(names.indexOf("Koma2s") < names.indexOf("Ban01s"));
+    }
+
+    // Every cell where the description puts it, and the frame at each of
+    // its nine positions as the player moves it there.
+    void everyCellAndFramePlace() {
+        for (int k = 0; k < 25; ++k) {
+            for (const bool goal : {false, true}) {
+                const QString name = expected::CellName(k, goal);
+                auto* cell = Form1->findChild<TImage*>(name);
+                QVERIFY2(cell, qPrintable(name));
+                QCOMPARE(cell->geometry(), goal ? expected::GoalCell(k) : expected::BoardCell(k));
+            }
+        }
+        // A walk through all nine: 7 8 9, 6 5 4, 1 2 3.
+        const struct {
+            TBitBtn* button;
+            int pos;
+        } walk[] = {{Form1->BitBtn1, 8}, {Form1->BitBtn1, 9}, {Form1->BitBtn2, 6},
+                    {Form1->BotLeft, 5}, {Form1->BotLeft, 4}, {Form1->BitBtn2, 1},
+                    {Form1->BitBtn1, 2}, {Form1->BitBtn1, 3}};
+        QCOMPARE(Form1->Waku->pos(), expected::Frame(7));
+        for (const auto& step : walk) {
+            uitest::Click(step.button);
+            QCOMPARE(WakuPos, step.pos);
+            QCOMPARE(Form1->Waku->pos(), expected::Frame(step.pos));
+            QCOMPARE(Form1->Waku->size(), QSize(210, 211));
+        }
     }
 
     void tabOrder() {
@@ -173,7 +199,7 @@ private slots:
             if (!w->toolTip().isEmpty())
                 hints[w->objectName()] = w->toolTip();
         const QMap<QString, QString> expected = {
-            {"Image4", layout::SupportUrl},
+            {"Image4", expected::SupportUrl},
             {"Image5", "左の図形を，この図形と同じにして下さい。"},
             {"Stage", "全５０面"},
             {"Label2", "全５０面"},
@@ -192,7 +218,7 @@ private slots:
         QCOMPARE(lines[16], "グラフィック : 640×480  15bitカラー以上(256色不可)");
         QCOMPARE(lines[22], "");
         QVERIFY(lines[23].contains("@"));
-        QCOMPARE(lines[30], QString(layout::SupportUrl));
+        QCOMPARE(lines[30], expected::SupportUrl);
         QCOMPARE(lines[34], " ");
         QCOMPARE(lines[35], " ");
         QVERIFY(m->isReadOnly());
@@ -212,16 +238,16 @@ private slots:
         QCOMPARE(Form1->Waku->pos(), QPoint(4, 2));
         // Stage 1: one piece at cell 20, its goal at cell 22.
         for (int k = 0; k < 25; ++k) {
-            QCOMPARE((Form1->*layout::BoardCells[k])->isVisible(), k == 20);
-            QCOMPARE((Form1->*layout::GoalCells[k])->isVisible(), k == 22);
+            QCOMPARE(Cell(k, false)->isVisible(), k == 20);
+            QCOMPARE(Cell(k, true)->isVisible(), k == 22);
         }
     }
 
     // Every cell holds its own copy of the whole piece picture.
     void cellPictures() {
         for (int k = 0; k < 25; ++k) {
-            QCOMPARE((Form1->*layout::BoardCells[k])->Picture(), Form1->Koma1->Picture());
-            QCOMPARE((Form1->*layout::GoalCells[k])->Picture(), Form1->Koma1s->Picture());
+            QCOMPARE(Cell(k, false)->Picture(), Form1->Koma1->Picture());
+            QCOMPARE(Cell(k, true)->Picture(), Form1->Koma1s->Picture());
         }
         // The copies are the cells' own: drawing on one changes nothing else.
         TCanvas& cell = Form1->Ban05->Canvas();
@@ -293,8 +319,7 @@ private slots:
         }
         for (int pos = 1; pos <= 9; ++pos) {
             PlaceWaku(pos);
-            const QPoint cell = (Form1->*layout::BoardCells[BlockTopLeft(pos)])->pos();
-            QCOMPARE(Form1->Waku->pos(), cell - QPoint(4, 4));
+            QCOMPARE(Form1->Waku->pos(), expected::Frame(pos));
         }
     }
 
@@ -330,6 +355,83 @@ private slots:
         QCOMPARE(Px(s, moved.x(), moved.y()), Face);
         QCOMPARE(Px(s, piece.x(), piece.y()), Background(piece.x(), piece.y()));
         QCOMPARE(Form1->Te->Caption(), "1/1");
+    }
+
+    // The labels are drawn transparently: where a label has no ink, the
+    // window's background shows.
+    void labelsDrawNoBackground() {
+        const QImage s = Shot();
+        const QPoint blank[] = {
+            {121, 363}, // Stage's left, the number is right-aligned
+            {289, 363}, // Te's left
+            {233, 400}, // Label2's lower left corner
+            {409, 400}, // Label4's lower left corner
+        };
+        for (const QPoint p : blank)
+            QCOMPARE(Px(s, p.x(), p.y()), Background(p.x(), p.y()));
+    }
+
+    // Edit1 shows the support address from its start, not scrolled to its end.
+    void editShowsTheAddressFromItsStart() {
+        TEdit* edit = Form1->Edit1;
+        QCOMPARE(edit->text(), expected::SupportUrl);
+        QLineEdit reference(expected::SupportUrl);
+        reference.setReadOnly(true);
+        reference.setFont(edit->font());
+        reference.setGeometry(edit->geometry());
+        reference.setCursorPosition(0);
+        QVERIFY(QFontMetrics(edit->font()).horizontalAdvance(expected::SupportUrl) > edit->width());
+        QCOMPARE(edit->grab().toImage().convertToFormat(QImage::Format_RGB32),
+                 reference.grab().toImage().convertToFormat(QImage::Format_RGB32));
+    }
+
+    // Each glyph leaves out exactly its own bottom-left colour: #79797E on
+    // BotLeft, #7C7C81 on the others; no other colour, black included.
+    void glyphKeyColours() {
+        const QList<TBitBtn*> buttons = Form1->findChildren<TBitBtn*>();
+        QCOMPARE(buttons.size(), 6);
+        for (const TBitBtn* b : buttons) {
+            const QRgb key = b == Form1->BotLeft ? 0x79797E : 0x7C7C81;
+            const QImage glyph = b->Glyph().convertToFormat(QImage::Format_RGB32);
+            QCOMPARE(glyph.size(), QSize(64, 57));
+            QCOMPARE(glyph.pixel(0, 56) & RGB_MASK, key);
+            const QImage shown =
+                b->icon().pixmap(glyph.size()).toImage().convertToFormat(QImage::Format_ARGB32);
+            int see = 0;
+            for (int y = 0; y < glyph.height(); ++y)
+                for (int x = 0; x < glyph.width(); ++x) {
+                    const bool isKey = (glyph.pixel(x, y) & RGB_MASK) == key;
+                    see += isKey;
+                    QCOMPARE(qAlpha(shown.pixel(x, y)), isKey ? 0 : 255);
+                }
+            QVERIFY2(see > 0, qPrintable(b->objectName()));
+        }
+    }
+
+    // Shown, the memo displays the documentation text from its first line.
+    void memoShowsTheText() {
+        uitest::Click(Form1->Button1);
+        TMemo* m = Form1->Memo1;
+        const QStringList shown = m->toPlainText().split(u'\n');
+        QCOMPARE(shown.size(), 36);
+        QVERIFY(shown[0].startsWith("☆『ぱたもこ　サンプルバージョン』　　"));
+        QCOMPARE(shown[2], "○動作確認環境");
+        QCOMPARE(shown[7], "【注意】画面が256色以下の場合は動作しません。");
+        QCOMPARE(shown[16], "グラフィック : 640×480  15bitカラー以上(256色不可)");
+        QCOMPARE(shown[24], "（単に私が見たいだけです）");
+        QCOMPARE(shown[28], "○サポート");
+        QCOMPARE(shown[30], expected::SupportUrl);
+        QCOMPARE(shown[32], "フレーム表示が出来ない場合は，下記URLです。");
+        QCOMPARE(shown[35], " ");
+        QCOMPARE(m->verticalScrollBar()->value(), 0);
+        // Ink of the first line near the memo's top left.
+        const QImage s = m->viewport()->grab().toImage();
+        const QRgb base = m->palette().color(QPalette::Base).rgb() & RGB_MASK;
+        int ink = 0;
+        for (int y = 0; y < 20; ++y)
+            for (int x = 0; x < 60; ++x)
+                ink += (s.pixel(x, y) & RGB_MASK) != base;
+        QVERIFY(ink > 20);
     }
 
     // Shown, the memo covers (2, 2)-(579, 352); the bottom strip stays in view.

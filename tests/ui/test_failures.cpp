@@ -1,0 +1,103 @@
+// Exceptions from every way into the game's code: an event handler, Qt's own
+// event delivery, the creation handler and the running message loop. Each is
+// shown in the exception box, and the game goes on.
+#include "UiTest.h"
+
+#include <QMouseEvent>
+
+using namespace patamoko;
+
+namespace {
+
+// A control whose own event handling fails, outside any handler's guard.
+class FailingControl final : public QWidget {
+public:
+    using QWidget::QWidget;
+
+protected:
+    void mousePressEvent(QMouseEvent*) override { throw std::runtime_error("押下に失敗しました"); }
+};
+
+// A form whose creation handler fails.
+class FailingForm final : public TForm {
+public:
+    FailingForm() {
+        OnCreate = [](QObject*) { throw std::runtime_error("作成に失敗しました"); };
+    }
+};
+
+void ExpectOneErrorBox(const uitest::BoxWatcher& watcher, const QString& text) {
+    QCOMPARE(watcher.boxes.size(), size_t(1));
+    QCOMPARE(watcher.boxes[0].title, uitest::Title);
+    QCOMPARE(watcher.boxes[0].text, text);
+    QCOMPARE(watcher.boxes[0].icon, QMessageBox::Critical);
+    QCOMPARE(watcher.boxes[0].buttons, 1);
+}
+
+} // namespace
+
+class FailureTest : public QObject {
+    Q_OBJECT
+
+private slots:
+
+    void cleanup() { uitest::CloseWindow(); }
+
+    // The form is still made, and can be shown, after the box.
+    void creationHandler() {
+        uitest::BoxWatcher watcher;
+        FailingForm* form = nullptr;
+        Application->CreateForm(form);
+        ExpectOneErrorBox(watcher, "作成に失敗しました.");
+        QVERIFY(form);
+        form->show();
+        QVERIFY(QTest::qWaitForWindowExposed(form));
+        Application->DestroyForms();
+    }
+
+    // A control of the window failing in Qt's event delivery: the box, and
+    // the buttons work afterwards.
+    void eventDelivery() {
+        uitest::OpenWindow();
+        auto* failing = new FailingControl(Form1);
+        failing->setGeometry(200, 360, 20, 20);
+        failing->show();
+        failing->raise();
+        uitest::BoxWatcher watcher;
+        QTest::mouseClick(uitest::Win(), Qt::LeftButton, Qt::NoModifier, QPoint(210, 370));
+        ExpectOneErrorBox(watcher, "押下に失敗しました.");
+        uitest::Click(Form1->BitBtn2);
+        QCOMPARE(WakuPos, 4);
+        QCOMPARE(Form1->Waku->pos(), QPoint(4, 71));
+    }
+
+    // Inside the running message loop: a failure, then the events queued
+    // after it are still handled, and the game still plays.
+    void messageLoopGoesOn() {
+        uitest::OpenWindow();
+        uitest::BoxWatcher watcher;
+        bool later = false;
+        QTimer::singleShot(0, Form1, [] { throw std::runtime_error("処理に失敗しました"); });
+        QTimer::singleShot(0, Form1, [&later] { later = true; });
+        QTRY_VERIFY(later);
+        ExpectOneErrorBox(watcher, "処理に失敗しました.");
+        uitest::Keypad('2');
+        QCOMPARE(WakuPos, 4);
+        QVERIFY(Form1->isVisible());
+    }
+
+    // The silent exception shows nothing, wherever it escapes.
+    void silentAbort() {
+        uitest::OpenWindow();
+        uitest::BoxWatcher watcher;
+        bool later = false;
+        QTimer::singleShot(0, Form1, [] { throw EAbort(); });
+        QTimer::singleShot(0, Form1, [&later] { later = true; });
+        QTRY_VERIFY(later);
+        Application->Guard([] { throw EAbort(); });
+        QCOMPARE(watcher.boxes.size(), size_t(0));
+    }
+};
+
+PATAMOKO_UI_TEST_MAIN(FailureTest)
+#include "test_failures.moc"
