@@ -6,53 +6,21 @@ window under Xvfb + openbox.
 
 Usage: check_deb.py --cpack PATH --config CPackConfig.cmake --app-id ID
                     --version V --title TEXT --icon-sizes "16;32;..."
-                    --harness DIR (the folder of xharness.py)
+                    --harness DIR (the folder of xharness.py) --readelf PATH
 """
 
 import argparse
 import glob
 import os
 import re
-import struct
 import subprocess
 import sys
 import tempfile
 
 sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from check_install import expected_files  # noqa: E402
-
-failures = []
-
-
-def check(condition, message):
-    if not condition:
-        failures.append(message)
-    return condition
-
-
-def run(argv, **kw):
-    r = subprocess.run(argv, capture_output=True, text=True, **kw)
-    if r.returncode != 0:
-        raise SystemExit("%s failed (%d):\n%s%s" % (" ".join(argv), r.returncode, r.stdout, r.stderr))
-    return r.stdout
-
-
-def elf_sections(path):
-    """Names of the sections of a 64-bit little-endian ELF file."""
-    with open(path, "rb") as f:
-        data = f.read()
-    if data[:4] != b"\x7fELF" or data[4] != 2 or data[5] != 1:
-        raise SystemExit("%s is not a 64-bit little-endian ELF file" % path)
-    shoff, = struct.unpack_from("<Q", data, 0x28)
-    shentsize, shnum, shstrndx = struct.unpack_from("<HHH", data, 0x3A)
-    str_off, = struct.unpack_from("<Q", data, shoff + shstrndx * shentsize + 0x18)
-    names = []
-    for i in range(shnum):
-        name_off, = struct.unpack_from("<I", data, shoff + i * shentsize)
-        end = data.index(b"\0", str_off + name_off)
-        names.append(data[str_off + name_off:end].decode())
-    return names
+import pkgcheck  # noqa: E402
+from pkgcheck import check, run  # noqa: E402
 
 
 def package_names(depends):
@@ -98,10 +66,10 @@ def check_contents(deb, files):
     check(not (set(listed) - set(files)), "unexpected in the package: %s" % sorted(set(listed) - set(files)))
 
 
-def check_program(root, title, harness):
+def check_program(root, title, harness, readelf):
     exe = os.path.join(root, "usr/bin/patamoko")
-    sections = elf_sections(exe)
-    check(".debug_info" not in sections and ".symtab" not in sections, "the program is not stripped")
+    elf = pkgcheck.ElfFacts(readelf, exe)
+    check(".debug_info" not in elf.sections and ".symtab" not in elf.sections, "the program is not stripped")
     missing = [l.strip() for l in run(["ldd", exe]).splitlines() if "not found" in l]
     check(not missing, "unresolved libraries: %s" % missing)
 
@@ -120,7 +88,8 @@ def check_program(root, title, harness):
 
 def main():
     ap = argparse.ArgumentParser()
-    for opt in ("--cpack", "--config", "--app-id", "--version", "--title", "--icon-sizes", "--harness"):
+    for opt in ("--cpack", "--config", "--app-id", "--version", "--title", "--icon-sizes", "--harness",
+                "--readelf"):
         ap.add_argument(opt, required=True)
     args = ap.parse_args()
     sizes = [int(s) for s in args.icon_sizes.split(";")]
@@ -134,16 +103,12 @@ def main():
               % (args.version, run(["dpkg", "--print-architecture"]).strip()),
               "package file name %s" % os.path.basename(deb))
         check_fields(deb, args.version)
-        check_contents(deb, expected_files(args.app_id, sizes))
+        check_contents(deb, pkgcheck.expected_files(args.app_id, sizes))
         root = os.path.join(tmp, "root")
         run(["dpkg-deb", "-x", deb, root])
-        check_program(root, args.title, args.harness)
+        check_program(root, args.title, args.harness, args.readelf)
         size = os.path.getsize(deb)
-    if failures:
-        print("\n".join("FAIL: " + f for f in failures))
-        return 1
-    print(".deb OK: %s, %d bytes" % (os.path.basename(deb), size))
-    return 0
+    return pkgcheck.finish(".deb OK: %s, %d bytes" % (os.path.basename(deb), size))
 
 
 if __name__ == "__main__":

@@ -24,25 +24,7 @@ import pkgcheck  # noqa: E402
 from run_validator import split_findings  # noqa: E402
 
 XML_LANG = "{http://www.w3.org/XML/1998/namespace}lang"
-failures = []
-
-
-def check(condition, message):
-    if not condition:
-        failures.append(message)
-    return condition
-
-
-def expected_files(app_id, sizes):
-    files = {
-        "usr/bin/patamoko": 0o755,
-        "usr/share/applications/%s.desktop" % app_id: 0o644,
-        "usr/share/metainfo/%s.metainfo.xml" % app_id: 0o644,
-        "usr/share/doc/patamoko/copyright": 0o644,
-    }
-    for s in sizes:
-        files["usr/share/icons/hicolor/%dx%d/apps/%s.png" % (s, s, app_id)] = 0o644
-    return files
+check = pkgcheck.check
 
 
 def check_tree(root, files):
@@ -169,18 +151,15 @@ def main():
                            env=env, capture_output=True, text=True)
         if r.returncode != 0:
             raise SystemExit("cmake --install failed:\n" + r.stdout + r.stderr)
-        check_tree(root, expected_files(args.app_id, sizes))
+        check_tree(root, pkgcheck.expected_files(args.app_id, sizes))
         check_icons(root, args.app_id, sizes, args.ico)
         check_desktop(root, args.app_id, args.title)
         check_metainfo(root, args.app_id, args.version, args.title, args.screenshot)
         check_validate_tree(args.appstreamcli, root)
         check_starts(root)
 
-    if failures:
-        print("\n".join("FAIL: " + f for f in failures))
-        return 1
-    print("install tree OK: %d files, icons %s" % (len(expected_files(args.app_id, sizes)), sizes))
-    return 0
+    return pkgcheck.finish("install tree OK: %d files, icons %s"
+                           % (len(pkgcheck.expected_files(args.app_id, sizes)), sizes))
 
 
 if __name__ == "__main__":

@@ -13,18 +13,14 @@ import subprocess
 import sys
 import tempfile
 
+sys.dont_write_bytecode = True
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import pkgcheck  # noqa: E402
+from pkgcheck import check  # noqa: E402
+
 RT_ICON, RT_GROUP_ICON, RT_VERSION = 3, 14, 16
 LANG_NEUTRAL, LANG_JAPANESE = 0x0000, 0x0411
 VFT_APP, VOS__WINDOWS32 = 0x1, 0x4
-
-failures = []
-
-
-def check(condition, message):
-    if not condition:
-        failures.append(message)
-    return condition
-
 
 def read_id(data, off):
     """A resource type or name: 0xFFFF + ordinal, or a NUL-ended UTF-16 string."""
@@ -78,29 +74,14 @@ def parse_version_node(data, off):
     return key, value, children, end
 
 
-def ico_images(path):
-    """[(width, height, colours, planes, bits, bytes)] of an .ico file."""
-    with open(path, "rb") as f:
-        data = f.read()
-    _reserved, kind, count = struct.unpack_from("<HHH", data, 0)
-    if kind != 1:
-        raise SystemExit("%s is not an icon file" % path)
-    images = []
-    for i in range(count):
-        w, h, colours, _r, planes, bits, size, offset = struct.unpack_from("<BBBBHHII", data, 6 + 16 * i)
-        images.append((w or 256, h or 256, colours, planes, bits, data[offset:offset + size]))
-    return images
-
-
 def main():
     ap = argparse.ArgumentParser()
     for opt in ("--windres", "--preprocessor", "--rc", "--include", "--ico", "--version", "--title"):
         ap.add_argument(opt, required=True)
     args = ap.parse_args()
     args.rc, args.include, args.ico = (os.path.abspath(p) for p in (args.rc, args.include, args.ico))
-    for tool in (args.windres, args.preprocessor):
-        if not tool or tool.endswith("-NOTFOUND") or not os.access(tool, os.X_OK):
-            raise SystemExit("tool not installed: %s (binutils-mingw-w64-x86-64 / cpp)" % tool)
+    pkgcheck.require_tool(args.windres, "binutils-mingw-w64-x86-64")
+    pkgcheck.require_tool(args.preprocessor, "cpp")
 
     with tempfile.TemporaryDirectory() as tmp:
         res_path = os.path.join(tmp, "patamoko.res")
@@ -117,7 +98,7 @@ def main():
             entries = parse_res(f.read())
 
     # --- the main icon
-    ico = ico_images(args.ico)
+    ico = pkgcheck.ico_entries(args.ico)
     groups = [e for e in entries if e[0] == RT_GROUP_ICON]
     icons = {e[1]: e for e in entries if e[0] == RT_ICON}
     check(len(groups) == 1, "expected one icon group, found %d" % len(groups))
@@ -128,17 +109,17 @@ def main():
         check(language == LANG_NEUTRAL, "the icon group has language 0x%04x" % language)
         _r, kind, count = struct.unpack_from("<HHH", body, 0)
         check(kind == 1 and count == len(ico), "icon group: type %d, %d entries" % (kind, count))
+        by_size = {(w, h): (bits, data) for w, h, bits, data in ico}
         for i in range(count):
-            w, h, colours, _res, planes, bits, size, ident = struct.unpack_from("<BBBBHHIH", body, 6 + 14 * i)
-            want = ico[i] if i < len(ico) else None
-            if not check(want is not None, "icon group entry %d has no image in the .ico" % i):
+            w, h, _colours, _res, _planes, bits, size, ident = struct.unpack_from("<BBBBHHIH", body, 6 + 14 * i)
+            w, h = w or 256, h or 256
+            want = by_size.get((w, h))
+            if not check(want is not None, "icon group entry %d (%dx%d) has no image in the .ico" % (i, w, h)):
                 continue
-            check((w, h, bits) == (want[0], want[1], want[4]),
-                  "icon entry %d is %dx%d %d-bit, the .ico's is %dx%d %d-bit"
-                  % (i, w, h, bits, want[0], want[1], want[4]))
+            check(bits == want[0], "icon entry %d (%dx%d) is %d-bit, the .ico's is %d-bit" % (i, w, h, bits, want[0]))
             image = icons.get(ident)
             if check(image is not None, "icon entry %d names image %d, which is missing" % (i, ident)):
-                check(image[3] == want[5], "icon image %d (%dx%d) differs from the .ico's" % (ident, w, h))
+                check(image[3] == want[1], "icon image %d (%dx%d) differs from the .ico's" % (ident, w, h))
                 check(size == len(image[3]), "icon entry %d states %d bytes, the image has %d"
                       % (i, size, len(image[3])))
     check(sorted((w, h) for w, h, *_ in ico) == [(16, 16), (32, 32)],
@@ -190,12 +171,8 @@ def main():
         check(translation == struct.pack("<HH", 0x0411, 932),
               "Translation is %r, not 0x411, 932" % (translation,))
 
-    if failures:
-        print("\n".join("FAIL: " + f for f in failures))
-        return 1
-    print("resource script OK: MAINICON with %d images, version %s, ProductName %s"
-          % (len(icons), args.version, args.title))
-    return 0
+    return pkgcheck.finish("resource script OK: MAINICON with %d images, version %s, ProductName %s"
+                           % (len(icons), args.version, args.title))
 
 
 if __name__ == "__main__":
