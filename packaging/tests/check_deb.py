@@ -5,7 +5,7 @@ whose libraries all resolve, and that the unpacked program opens its
 window under Xvfb + openbox.
 
 Usage: check_deb.py --cpack PATH --config CPackConfig.cmake --app-id ID
-                    --version V --title TEXT --icon-sizes "16;32;..."
+                    --version V --title TEXT --homepage URL --icon-sizes "16;32;..."
                     --harness DIR (the folder of xharness.py) --readelf PATH
 """
 
@@ -28,7 +28,7 @@ def package_names(depends):
     return [re.split(r"[\s(]", alt.split("|")[0].strip())[0] for alt in depends.split(",") if alt.strip()]
 
 
-def check_fields(deb, version):
+def check_fields(deb, version, homepage):
     fields = {}
     for line in run(["dpkg-deb", "-f", deb]).splitlines():
         if line and not line.startswith(" ") and ":" in line:
@@ -36,7 +36,7 @@ def check_fields(deb, version):
             fields[k] = v.strip()
     arch = run(["dpkg", "--print-architecture"]).strip()
     want = {"Package": "patamoko", "Version": version, "Architecture": arch, "Section": "games",
-            "Homepage": "https://www.patamoko.example/"}
+            "Homepage": homepage}
     for k, v in want.items():
         check(fields.get(k) == v, "%s is %r, not %r" % (k, fields.get(k), v))
     check(re.fullmatch(r"[^<>@]+ <[^<>@\s]+@([\w-]+\.)*example>", fields.get("Maintainer", "")),
@@ -88,7 +88,7 @@ def check_program(root, title, harness, readelf):
 
 def main():
     ap = argparse.ArgumentParser()
-    for opt in ("--cpack", "--config", "--app-id", "--version", "--title", "--icon-sizes", "--harness",
+    for opt in ("--cpack", "--config", "--app-id", "--version", "--title", "--homepage", "--icon-sizes", "--harness",
                 "--readelf"):
         ap.add_argument(opt, required=True)
     args = ap.parse_args()
@@ -102,7 +102,7 @@ def main():
         check(os.path.basename(deb) == "patamoko_%s_%s.deb"
               % (args.version, run(["dpkg", "--print-architecture"]).strip()),
               "package file name %s" % os.path.basename(deb))
-        check_fields(deb, args.version)
+        check_fields(deb, args.version, args.homepage)
         check_contents(deb, pkgcheck.expected_files(args.app_id, sizes))
         root = os.path.join(tmp, "root")
         run(["dpkg-deb", "-x", deb, root])

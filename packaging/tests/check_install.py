@@ -5,7 +5,8 @@ is started on Qt's offscreen platform and must still be running after a
 moment.
 
 Usage: check_install.py --cmake PATH --build-dir DIR --app-id ID
-                        --version V --title TEXT --ico FILE --screenshot PNG
+                        --version V --title TEXT --maker TEXT --homepage URL
+                        --ico FILE --screenshot PNG
                         --icon-sizes "16;32;..." --appstreamcli PATH
 """
 
@@ -80,7 +81,7 @@ def check_desktop(root, app_id, title):
     check(cats == ["Game", "LogicGame"], "Categories=%r" % keys.get("Categories"))
 
 
-def check_metainfo(root, app_id, version, title, screenshot):
+def check_metainfo(root, app_id, version, title, maker, homepage, screenshot):
     path = os.path.join(root, "usr/share/metainfo/%s.metainfo.xml" % app_id)
     if not os.path.exists(path):
         return
@@ -97,9 +98,9 @@ def check_metainfo(root, app_id, version, title, screenshot):
     releases = [r.get("version") for r in comp.findall("releases/release")]
     check(releases[:1] == [version], "newest release %r, not %s" % (releases[:1], version))
     check(comp.findtext("metadata_license") == "CC0-1.0", "metadata_license %r" % comp.findtext("metadata_license"))
-    check(comp.findtext("developer_name") == "patamoko.example", "developer %r" % comp.findtext("developer_name"))
+    check(comp.findtext("developer_name") == maker, "developer %r, not %r" % (comp.findtext("developer_name"), maker))
     urls = {u.get("type"): u.text for u in comp.findall("url")}
-    check(urls.get("homepage", "").startswith("https://www.patamoko.example/"), "homepage %r" % urls.get("homepage"))
+    check(urls.get("homepage") == homepage, "homepage %r, not %r" % (urls.get("homepage"), homepage))
     rating = comp.find("content_rating")
     check(rating is not None and rating.get("type") == "oars-1.1", "no OARS 1.1 content rating")
     binaries = [b.text for b in comp.findall("provides/binary")]
@@ -139,7 +140,7 @@ def check_starts(root):
 
 def main():
     ap = argparse.ArgumentParser()
-    for opt in ("--cmake", "--build-dir", "--app-id", "--version", "--title", "--ico",
+    for opt in ("--cmake", "--build-dir", "--app-id", "--version", "--title", "--maker", "--homepage", "--ico",
                 "--screenshot", "--icon-sizes", "--appstreamcli"):
         ap.add_argument(opt, required=True)
     args = ap.parse_args()
@@ -154,7 +155,7 @@ def main():
         check_tree(root, pkgcheck.expected_files(args.app_id, sizes))
         check_icons(root, args.app_id, sizes, args.ico)
         check_desktop(root, args.app_id, args.title)
-        check_metainfo(root, args.app_id, args.version, args.title, args.screenshot)
+        check_metainfo(root, args.app_id, args.version, args.title, args.maker, args.homepage, args.screenshot)
         check_validate_tree(args.appstreamcli, root)
         check_starts(root)
 

@@ -3,7 +3,8 @@ executable would carry: the main icon (a group of the .ico's two images,
 byte for byte) and the version record with its Japanese string table.
 
 Usage: check_res.py --windres PATH --preprocessor PATH --rc FILE
-                    --include DIR --ico FILE --version X.Y.Z.W --title TEXT
+                    --include DIR [--include DIR]... --ico FILE
+                    --version X.Y.Z.W --title TEXT --maker TEXT --copyright-year YEAR
 """
 
 import argparse
@@ -76,18 +77,21 @@ def parse_version_node(data, off):
 
 def main():
     ap = argparse.ArgumentParser()
-    for opt in ("--windres", "--preprocessor", "--rc", "--include", "--ico", "--version", "--title"):
+    for opt in ("--windres", "--preprocessor", "--rc", "--ico", "--version", "--title", "--maker",
+                "--copyright-year"):
         ap.add_argument(opt, required=True)
+    ap.add_argument("--include", action="append", required=True)
     args = ap.parse_args()
-    args.rc, args.include, args.ico = (os.path.abspath(p) for p in (args.rc, args.include, args.ico))
+    args.rc, args.ico = os.path.abspath(args.rc), os.path.abspath(args.ico)
     pkgcheck.require_tool(args.windres, "binutils-mingw-w64-x86-64")
     pkgcheck.require_tool(args.preprocessor, "cpp")
 
     with tempfile.TemporaryDirectory() as tmp:
         res_path = os.path.join(tmp, "patamoko.res")
         obj_path = os.path.join(tmp, "patamoko.o")
-        base = [args.windres, "--preprocessor=" + args.preprocessor, "--preprocessor-arg=-DRC_INVOKED",
-                "-I", args.include]
+        base = [args.windres, "--preprocessor=" + args.preprocessor, "--preprocessor-arg=-DRC_INVOKED"]
+        for d in args.include:
+            base += ["-I", os.path.abspath(d)]
         # Run from elsewhere: the icon must be found through the include path.
         for fmt, out in (("res", res_path), ("coff", obj_path)):
             r = subprocess.run(base + ["-O", fmt, args.rc, out], cwd=tmp, capture_output=True, text=True)
@@ -160,9 +164,10 @@ def main():
             check(k in strings, "string %s is missing" % k)
             if k in strings:
                 check(strings[k] == v, "%s is %r, not %r" % (k, strings[k], v))
-        check(strings.get("CompanyName") == "patamoko.example", "CompanyName %r" % strings.get("CompanyName"))
-        check("patamoko.example" in strings.get("LegalCopyright", ""),
-              "LegalCopyright %r does not name the maker" % strings.get("LegalCopyright"))
+        check(strings.get("CompanyName") == args.maker, "CompanyName %r, not %r" % (strings.get("CompanyName"), args.maker))
+        copyright_text = strings.get("LegalCopyright", "")
+        check(args.maker in copyright_text and args.copyright_year in copyright_text,
+              "LegalCopyright %r does not name the maker and the year" % copyright_text)
         extra = set(strings) - set(expected) - {"CompanyName", "LegalCopyright"}
         check(not extra, "unexpected strings %s" % sorted(extra))
 
