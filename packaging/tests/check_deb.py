@@ -1,12 +1,15 @@
 """Builds the .deb with CPack into a scratch folder and checks it: its
 control fields (section, maintainer, computed dependencies that this
 system satisfies), its contents (paths, modes, owners), a stripped program
-whose libraries all resolve, and that the unpacked program opens its
-window under Xvfb + openbox.
+whose libraries all resolve, built hardened (full RELRO, immediate binding,
+stack protector; _FORTIFY_SOURCE seen in a probe built with the same
+flags, since the game's code has no call it could check), and that the
+unpacked program opens its window under Xvfb + openbox.
 
 Usage: check_deb.py --cpack PATH --config CPackConfig.cmake --app-id ID
                     --version V --title TEXT --homepage URL --icon-sizes "16;32;..."
                     --harness DIR (the folder of xharness.py) --readelf PATH
+                    (--hardening-probe PATH --fortify yes|no | --no-hardening)
 """
 
 import argparse
@@ -66,10 +69,25 @@ def check_contents(deb, files):
     check(not (set(listed) - set(files)), "unexpected in the package: %s" % sorted(set(listed) - set(files)))
 
 
-def check_program(root, title, harness, readelf):
+def check_hardening(name, elf, fortify):
+    """What hardening=+all leaves in a linked program."""
+    check("GNU_RELRO" in elf.segments, "%s has no GNU_RELRO segment" % name)
+    check({"BIND_NOW", "NOW"} & elf.dynamic_flags, "%s is not linked with -z now: flags %s"
+          % (name, sorted(elf.dynamic_flags)))
+    check("__stack_chk_fail" in elf.dynamic_symbols, "%s has no stack protector (__stack_chk_fail)" % name)
+    if fortify:
+        check(elf.imports_fortified(), "%s calls no _chk function: not built with _FORTIFY_SOURCE" % name)
+
+
+def check_program(root, title, harness, readelf, probe, fortify):
     exe = os.path.join(root, "usr/bin/patamoko")
     elf = pkgcheck.ElfFacts(readelf, exe)
     check(".debug_info" not in elf.sections and ".symtab" not in elf.sections, "the program is not stripped")
+    if probe:
+        check_hardening("the program", elf, fortify=False)
+        check_hardening("the hardening probe", pkgcheck.ElfFacts(readelf, probe), fortify)
+        print("program: segments %s, dynamic flags %s, _chk imports %s"
+              % (sorted(elf.segments), sorted(elf.dynamic_flags), elf.imports_fortified() or "none"))
     missing = [l.strip() for l in run(["ldd", exe]).splitlines() if "not found" in l]
     check(not missing, "unresolved libraries: %s" % missing)
 
@@ -91,8 +109,14 @@ def main():
     for opt in ("--cpack", "--config", "--app-id", "--version", "--title", "--homepage", "--icon-sizes", "--harness",
                 "--readelf"):
         ap.add_argument(opt, required=True)
+    hardening = ap.add_mutually_exclusive_group(required=True)
+    hardening.add_argument("--hardening-probe")
+    hardening.add_argument("--no-hardening", action="store_true")
+    ap.add_argument("--fortify", choices=("yes", "no"), default="no")
     args = ap.parse_args()
     sizes = [int(s) for s in args.icon_sizes.split(";")]
+    if args.no_hardening:
+        print("note: built without dpkg-buildflags; hardening not checked")
     with tempfile.TemporaryDirectory(prefix="patamoko-deb-") as tmp:
         run([args.cpack, "--config", args.config, "-G", "DEB", "-B", tmp])
         debs = glob.glob(os.path.join(tmp, "*.deb"))
@@ -106,7 +130,7 @@ def main():
         check_contents(deb, pkgcheck.expected_files(args.app_id, sizes))
         root = os.path.join(tmp, "root")
         run(["dpkg-deb", "-x", deb, root])
-        check_program(root, args.title, args.harness, args.readelf)
+        check_program(root, args.title, args.harness, args.readelf, args.hardening_probe, args.fortify == "yes")
         size = os.path.getsize(deb)
     return pkgcheck.finish(".deb OK: %s, %d bytes" % (os.path.basename(deb), size))
 
