@@ -80,7 +80,7 @@ def check_hardening(name, elf, fortify):
 
 
 def check_program(root, title, harness, readelf, probe, fortify):
-    exe = os.path.join(root, "usr/bin/patamoko")
+    exe = os.path.join(root, pkgcheck.GAMES_DIR, "patamoko")
     elf = pkgcheck.ElfFacts(readelf, exe)
     check(".debug_info" not in elf.sections and ".symtab" not in elf.sections, "the program is not stripped")
     if probe:

@@ -8,6 +8,7 @@ Usage: check_install.py --cmake PATH --build-dir DIR --app-id ID
                         --version V --title TEXT --maker TEXT --homepage URL
                         --ico FILE --screenshot PNG
                         --icon-sizes "16;32;..." --appstreamcli PATH
+                        --desktop-file-validate PATH
 """
 
 import argparse
@@ -63,20 +64,26 @@ def check_icons(root, app_id, sizes, ico_path):
               "the %dx%d icon is not the %dx%d image enlarged by repeating pixels" % (s, s, base, base))
 
 
-def check_desktop(root, app_id, title):
+def check_desktop(root, app_id, title, validator):
     path = os.path.join(root, "usr/share/applications/%s.desktop" % app_id)
     if not os.path.exists(path):
         return
+    # The installed entry is written at install time, not the one the
+    # packaging.desktop_file test validates.
+    r = subprocess.run([validator, path], capture_output=True, text=True)
+    check(r.returncode == 0 and not (r.stdout + r.stderr).strip(),
+          "desktop-file-validate on the installed entry: %s" % (r.stdout + r.stderr).strip())
     keys = pkgcheck.read_desktop_entry(path)
     check(keys.get("Type") == "Application", "Type=%r" % keys.get("Type"))
     check(keys.get("Name[ja]") == title, "Name[ja]=%r, not the title" % keys.get("Name[ja]"))
     for k in ("Name", "Comment", "Comment[ja]", "Keywords"):
         check(keys.get(k), "%s is missing or empty" % k)
     check(keys.get("Icon") == app_id, "Icon=%r, not %s" % (keys.get("Icon"), app_id))
+    # By its full path: /usr/games is not on every launcher's PATH.
     exe = keys.get("Exec", "").split()
-    check(exe[:1] == ["patamoko"], "Exec=%r" % keys.get("Exec"))
-    check(os.access(os.path.join(root, "usr/bin", exe[0] if exe else "?"), os.X_OK),
-          "Exec names %r, which is not in /usr/bin" % keys.get("Exec"))
+    program = "/%s/patamoko" % pkgcheck.GAMES_DIR
+    check(exe == [program], "Exec=%r, not %s" % (keys.get("Exec"), program))
+    check(os.access(root + program, os.X_OK), "Exec names %r, which is not installed" % keys.get("Exec"))
     cats = [c for c in keys.get("Categories", "").split(";") if c]
     check(cats == ["Game", "LogicGame"], "Categories=%r" % keys.get("Categories"))
 
@@ -105,7 +112,7 @@ def check_metainfo(root, app_id, version, title, maker, homepage, screenshot):
     check(rating is not None and rating.get("type") == "oars-1.1", "no OARS 1.1 content rating")
     binaries = [b.text for b in comp.findall("provides/binary")]
     for b in binaries:
-        check(os.access(os.path.join(root, "usr/bin", b), os.X_OK), "provides binary %s, not installed" % b)
+        check(os.access(os.path.join(root, pkgcheck.GAMES_DIR, b), os.X_OK), "provides binary %s, not installed" % b)
     images = comp.findall("screenshots/screenshot/image")
     if check(images, "no screenshot") and os.path.exists(screenshot):
         w, h = pkgcheck.png_size(screenshot)
@@ -128,7 +135,7 @@ def check_starts(root):
         runtime = os.path.join(home, "runtime")
         os.mkdir(runtime, 0o700)
         env = dict(os.environ, QT_QPA_PLATFORM="offscreen", HOME=home, XDG_RUNTIME_DIR=runtime)
-        proc = subprocess.Popen([os.path.join(root, "usr/bin/patamoko")], env=env, cwd=home,
+        proc = subprocess.Popen([os.path.join(root, pkgcheck.GAMES_DIR, "patamoko")], env=env, cwd=home,
                                 stdout=subprocess.PIPE, stderr=subprocess.PIPE)
         time.sleep(1.5)
         code = proc.poll()
@@ -141,7 +148,7 @@ def check_starts(root):
 def main():
     ap = argparse.ArgumentParser()
     for opt in ("--cmake", "--build-dir", "--app-id", "--version", "--title", "--maker", "--homepage", "--ico",
-                "--screenshot", "--icon-sizes", "--appstreamcli"):
+                "--screenshot", "--icon-sizes", "--appstreamcli", "--desktop-file-validate"):
         ap.add_argument(opt, required=True)
     args = ap.parse_args()
     sizes = [int(s) for s in args.icon_sizes.split(";")]
@@ -154,7 +161,7 @@ def main():
             raise SystemExit("cmake --install failed:\n" + r.stdout + r.stderr)
         check_tree(root, pkgcheck.expected_files(args.app_id, sizes))
         check_icons(root, args.app_id, sizes, args.ico)
-        check_desktop(root, args.app_id, args.title)
+        check_desktop(root, args.app_id, args.title, args.desktop_file_validate)
         check_metainfo(root, args.app_id, args.version, args.title, args.maker, args.homepage, args.screenshot)
         check_validate_tree(args.appstreamcli, root)
         check_starts(root)

@@ -44,10 +44,14 @@ def require_tool(path, package):
         raise SystemExit("tool not installed: %s (Debian package %s)" % (path, package))
 
 
+# Where the program is installed, below the root (Debian's place for games).
+GAMES_DIR = "usr/games"
+
+
 def expected_files(app_id, sizes):
     """{path below the root: mode} of everything the install step puts there."""
     files = {
-        "usr/bin/patamoko": 0o755,
+        GAMES_DIR + "/patamoko": 0o755,
         "usr/share/applications/%s.desktop" % app_id: 0o644,
         "usr/share/metainfo/%s.metainfo.xml" % app_id: 0o644,
         "usr/share/doc/patamoko/copyright": 0o644,
