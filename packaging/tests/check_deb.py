@@ -1,14 +1,15 @@
-"""Builds the .deb with CPack into a scratch folder and checks it: its
-control fields (section, maintainer, computed dependencies that this
-system satisfies), its contents (paths, modes, owners), a stripped program
+"""Builds the .deb with CPack into a scratch folder and checks it: lintian
+gives it no error or warning (all its tags are printed), its control
+fields (section, maintainer, computed dependencies that this system
+satisfies), its contents (paths, modes, owners), a stripped program
 whose libraries all resolve, built hardened (full RELRO, immediate binding,
 stack protector; _FORTIFY_SOURCE seen in a probe built with the same
 flags, since the game's code has no call it could check), and that the
 unpacked program opens its window under Xvfb + openbox.
 
 Usage: check_deb.py --cpack PATH --config CPackConfig.cmake --app-id ID
-                    --version V --title TEXT --homepage URL --icon-sizes "16;32;..."
-                    --harness DIR (the folder of xharness.py) --readelf PATH
+                    --version DEBIAN-VERSION --title TEXT --homepage URL --icon-sizes "16;32;..."
+                    --harness DIR (the folder of xharness.py) --readelf PATH --lintian PATH
                     (--hardening-probe PATH --fortify yes|no | --no-hardening)
 """
 
@@ -52,6 +53,22 @@ def check_fields(deb, version, homepage):
         r = subprocess.run(["dpkg-query", "-W", "-f=${db:Status-Status}", dep], capture_output=True, text=True)
         check(r.stdout == "installed", "dependency %s is not installed on this system" % dep)
     return fields
+
+
+LINTIAN_TAG = re.compile(r"^([EWIPXO]): patamoko(?: \w+)?: (\S+)", re.M)
+
+
+def check_lintian(lintian, deb):
+    """Prints every tag lintian gives at any level, overridden ones too;
+    errors and warnings fail."""
+    r = subprocess.run([lintian, "--display-info", "--pedantic", "--display-experimental", "--show-overrides",
+                        "--fail-on", "none", deb],
+                       capture_output=True, text=True)
+    tags = LINTIAN_TAG.findall(r.stdout)
+    print("lintian: " + ("\n  ".join([""] + [line for line in r.stdout.splitlines() if line.strip()]) or "no tags"))
+    check(r.returncode == 0, "lintian failed (%d): %s" % (r.returncode, r.stderr.strip()))
+    bad = ["%s: %s" % t for t in tags if t[0] in "EW"]
+    check(not bad, "lintian errors and warnings: %s" % bad)
 
 
 def check_contents(deb, files):
@@ -107,7 +124,7 @@ def check_program(root, title, harness, readelf, probe, fortify):
 def main():
     ap = argparse.ArgumentParser()
     for opt in ("--cpack", "--config", "--app-id", "--version", "--title", "--homepage", "--icon-sizes", "--harness",
-                "--readelf"):
+                "--readelf", "--lintian"):
         ap.add_argument(opt, required=True)
     hardening = ap.add_mutually_exclusive_group(required=True)
     hardening.add_argument("--hardening-probe")
@@ -126,6 +143,7 @@ def main():
         check(os.path.basename(deb) == "patamoko_%s_%s.deb"
               % (args.version, run(["dpkg", "--print-architecture"]).strip()),
               "package file name %s" % os.path.basename(deb))
+        check_lintian(args.lintian, deb)
         check_fields(deb, args.version, args.homepage)
         check_contents(deb, pkgcheck.expected_files(args.app_id, sizes))
         root = os.path.join(tmp, "root")

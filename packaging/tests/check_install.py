@@ -1,6 +1,7 @@
 """Installs the build tree into a scratch DESTDIR (prefix /usr) and checks
 what a desktop expects there: the program, its desktop entry, its AppStream
-metainfo, the icon at every size, and nothing else. The installed program
+metainfo, the icon at every size, the documents (README, Debian changelog,
+a manual page whose controls are the README's), and nothing else. The installed program
 is started on Qt's offscreen platform and must still be running after a
 moment.
 
@@ -8,11 +9,15 @@ Usage: check_install.py --cmake PATH --build-dir DIR --app-id ID
                         --version V --title TEXT --maker TEXT --homepage URL
                         --ico FILE --screenshot PNG
                         --icon-sizes "16;32;..." --appstreamcli PATH
-                        --desktop-file-validate PATH
+                        --desktop-file-validate PATH --readme README.md
+                        --deb-version V --release-date YYYY-MM-DD
 """
 
 import argparse
+import datetime
+import gzip
 import os
+import re
 import stat
 import subprocess
 import sys
@@ -122,6 +127,56 @@ def check_metainfo(root, app_id, version, title, maker, homepage, screenshot):
         check(img.text.strip().endswith("/" + os.path.basename(screenshot)), "screenshot URL %r" % img.text)
 
 
+def readme_controls(readme_text):
+    """[(button, key, action)] of the README's "Playing" table."""
+    section = readme_text.split("\n## Playing\n", 1)[1].split("\n## ", 1)[0]
+    rows = [[c.strip() for c in line.strip().strip("|").split("|")]
+            for line in section.splitlines() if line.startswith("|")]
+    return [tuple(r) for r in rows[2:]]  # past the header and the rule
+
+
+def man_controls(man_text):
+    """[(button, key, action)] of the manual page's table (tbl, tab-separated)."""
+    table = man_text.split("\n.TS\n", 1)[1].split("\n.TE\n", 1)[0].splitlines()
+    rows = table[table.index("_") + 1:]
+    return [tuple(r.split("\t")) for r in rows]
+
+
+MAN_SECTIONS = ["NAME", "SYNOPSIS", "DESCRIPTION", "CONTROLS", "FILES", "ENVIRONMENT", "SEE ALSO"]
+
+
+def check_documents(root, readme, deb_version, release_date):
+    doc = os.path.join(root, "usr/share/doc/patamoko")
+    with open(readme, encoding="utf-8") as f:
+        readme_text = f.read()
+    path = os.path.join(doc, "README.md.gz")
+    if os.path.exists(path):
+        with gzip.open(path, "rt", encoding="utf-8") as f:
+            check(f.read() == readme_text, "README.md.gz is not the project's README.md")
+
+    path = os.path.join(doc, "changelog.Debian.gz")
+    if os.path.exists(path):
+        with gzip.open(path, "rb") as f, tempfile.NamedTemporaryFile() as plain:
+            plain.write(f.read())
+            plain.flush()
+            version = pkgcheck.run(["dpkg-parsechangelog", "-l", plain.name, "-S", "Version"]).strip()
+            stamp = int(pkgcheck.run(["dpkg-parsechangelog", "-l", plain.name, "-S", "Timestamp"]))
+        check(version == deb_version, "the newest changelog entry is %s, not %s" % (version, deb_version))
+        day = datetime.datetime.fromtimestamp(stamp, datetime.timezone.utc).date().isoformat()
+        check(day == release_date, "the newest changelog entry is dated %s, the release %s" % (day, release_date))
+
+    path = os.path.join(root, "usr/share/man/man6/patamoko.6.gz")
+    if os.path.exists(path):
+        with gzip.open(path, "rt", encoding="utf-8") as f:
+            man = f.read()
+        sections = re.findall(r"^\.SH (.+)$", man, re.M)
+        check(sections == MAN_SECTIONS, "manual page sections %s, not %s" % (sections, MAN_SECTIONS))
+        want = readme_controls(readme_text)
+        check(len(want) == 6, "the README's Playing table has %d rows, not 6" % len(want))
+        got = man_controls(man)
+        check(got == want, "the manual page's controls %s differ from the README's %s" % (got, want))
+
+
 def check_validate_tree(appstreamcli, root):
     r = subprocess.run([appstreamcli, "validate-tree", "--no-net", "--strict", "--pedantic", root],
                        capture_output=True, text=True)
@@ -148,7 +203,8 @@ def check_starts(root):
 def main():
     ap = argparse.ArgumentParser()
     for opt in ("--cmake", "--build-dir", "--app-id", "--version", "--title", "--maker", "--homepage", "--ico",
-                "--screenshot", "--icon-sizes", "--appstreamcli", "--desktop-file-validate"):
+                "--screenshot", "--icon-sizes", "--appstreamcli", "--desktop-file-validate", "--readme",
+                "--deb-version", "--release-date"):
         ap.add_argument(opt, required=True)
     args = ap.parse_args()
     sizes = [int(s) for s in args.icon_sizes.split(";")]
@@ -163,6 +219,7 @@ def main():
         check_icons(root, args.app_id, sizes, args.ico)
         check_desktop(root, args.app_id, args.title, args.desktop_file_validate)
         check_metainfo(root, args.app_id, args.version, args.title, args.maker, args.homepage, args.screenshot)
+        check_documents(root, args.readme, args.deb_version, args.release_date)
         check_validate_tree(args.appstreamcli, root)
         check_starts(root)
 
