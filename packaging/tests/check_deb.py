@@ -1,7 +1,7 @@
 """Builds the .deb with CPack into a scratch folder and checks it: lintian
 gives it no error or warning (all its tags are printed), its control
-fields (section, maintainer, computed dependencies that this system
-satisfies), its contents (paths, modes, owners), a stripped program
+fields (section, maintainer, the fonts and the computed dependencies, all
+satisfied on this system), its contents (paths, modes, owners), a stripped program
 whose libraries all resolve, built hardened (full RELRO, immediate binding,
 stack protector; _FORTIFY_SOURCE seen in a probe built with the same
 flags, since the game's code has no call it could check), and that the
@@ -49,6 +49,9 @@ def check_fields(deb, version, homepage):
     deps = package_names(fields.get("Depends", ""))
     for lib in ("libc6", "libstdc++6", "libqt6core6", "libqt6gui6", "libqt6widgets6"):
         check(lib in deps, "Depends lacks %s (shlibdeps not run?): %r" % (lib, fields.get("Depends")))
+    # Without the fonts every text of the window is boxes: a dependency, not
+    # a recommendation that --no-install-recommends drops.
+    check("fonts-ipafont-gothic" in deps, "Depends lacks fonts-ipafont-gothic: %r" % fields.get("Depends"))
     for dep in deps:
         r = subprocess.run(["dpkg-query", "-W", "-f=${db:Status-Status}", dep], capture_output=True, text=True)
         check(r.stdout == "installed", "dependency %s is not installed on this system" % dep)
