@@ -1,6 +1,7 @@
 """Installs the build tree into a scratch DESTDIR (prefix /usr) and checks
 what a desktop expects there: the program, its desktop entry, its AppStream
-metainfo, the icon at every size, the documents (README, Debian changelog,
+metainfo, the icon at every size (the window icon's figure on a light
+tile) and as scalable SVG, the documents (README, Debian changelog,
 a manual page whose controls are the README's), and nothing else. The installed program
 is started on Qt's offscreen platform and must still be running after a
 moment.
@@ -10,7 +11,7 @@ Usage: check_install.py --cmake PATH --build-dir DIR --app-id ID
                         --ico FILE --screenshot PNG
                         --icon-sizes "16;32;..." --appstreamcli PATH
                         --desktop-file-validate PATH --readme README.md
-                        --deb-version V --release-date YYYY-MM-DD
+                        --deb-version V --release-date YYYY-MM-DD --rsvg-convert PATH
 """
 
 import argparse
@@ -47,7 +48,71 @@ def check_tree(root, files):
     check(not (found - set(files)), "installed but not expected: %s" % sorted(found - set(files)))
 
 
-def check_icons(root, app_id, sizes, ico_path):
+def luminance(rgb):
+    """Relative luminance (WCAG) of an sRGB colour, 0 (black) to 1 (white)."""
+    def linear(c):
+        c /= 255
+        return c / 12.92 if c <= 0.04045 else ((c + 0.055) / 1.055) ** 2.4
+    r, g, b = (linear(c) for c in rgb[:3])
+    return 0.2126 * r + 0.7152 * g + 0.0722 * b
+
+
+# Around every pixel of the figure the icon must be at least this light
+# (contrast 10:1 against the black lines), so that on a dark panel the
+# lines are drawn on light, not on the panel.
+LIGHT = 0.45
+
+
+def dark_pixels(pixels, size):
+    return {(i % size, i // size) for i, p in enumerate(pixels) if p[3] == 255 and max(p[:3]) < 128}
+
+
+def figure_match(dark, figures):
+    """(base, factor) of the .ico image whose black pixels, enlarged by a
+    whole factor by repeating pixels and moved as a whole, are the dark
+    pixels exactly; None when there is none."""
+    if not dark:
+        return None
+    x0, y0 = min(x for x, _ in dark), min(y for _, y in dark)
+    width = max(x for x, _ in dark) - x0 + 1
+    for base, fig in figures.items():
+        fx0, fy0 = min(x for x, _ in fig), min(y for _, y in fig)
+        fwidth = max(x for x, _ in fig) - fx0 + 1
+        if width % fwidth:
+            continue
+        f = width // fwidth
+        enlarged = {(x0 + (x - fx0) * f + dx, y0 + (y - fy0) * f + dy)
+                    for x, y in fig for dx in range(f) for dy in range(f)}
+        if enlarged == dark:
+            return base, f, (x0 - fx0 * f, y0 - fy0 * f)
+    return None
+
+
+def check_theme_icon(name, size, pixels, ico):
+    """The .ico's figure kept pixel for pixel, on light all around."""
+    figures = {b: dark_pixels(img, b) for b, img in ico.items()}
+    dark = dark_pixels(pixels, size)
+    off_black = sum(1 for x, y in dark if pixels[y * size + x][:3] != (0, 0, 0))
+    check(not off_black, "%s: %d figure pixels are not the .ico's black" % (name, off_black))
+    match = figure_match(dark, figures)
+    if not check(match, "%s: its dark pixels are not the .ico's figure enlarged by a whole factor" % name):
+        return
+    if size in ico:
+        check(match == (size, 1, (0, 0)), "%s: not the .ico's own %dx%d image in place (found %s)"
+              % (name, size, size, match))
+    dim = []
+    for x, y in dark:
+        for nx in (x - 1, x, x + 1):
+            for ny in (y - 1, y, y + 1):
+                if 0 <= nx < size and 0 <= ny < size and (nx, ny) not in dark:
+                    p = pixels[ny * size + nx]
+                    if p[3] != 255 or luminance(p) < LIGHT:
+                        dim.append((nx, ny, p))
+    check(not dim, "%s: %d pixels next to the figure are see-through or dark, e.g. %s"
+          % (name, len(dim), dim[:3]))
+
+
+def check_icons(root, app_id, sizes, ico_path, rsvg_convert):
     ico = pkgcheck.read_ico(ico_path)
     check(sorted(ico) == [16, 32], "the .ico holds %s, not 16 and 32" % sorted(ico))
     for s in sizes:
@@ -55,18 +120,22 @@ def check_icons(root, app_id, sizes, ico_path):
         if not os.path.exists(path):
             continue
         w, h, pixels = pkgcheck.read_png(path)
-        if not check((w, h) == (s, s), "%s is %dx%d, not %dx%d" % (path, w, h, s, s)):
-            continue
-        if s in ico:
-            check(pkgcheck.same_pixels(pixels, ico[s]), "the %dx%d icon differs from the .ico's image" % (s, s))
-            continue
-        base = max((b for b in ico if s % b == 0), default=None)
-        if not check(base is not None, "no .ico image to enlarge to %d" % s):
-            continue
-        f = s // base
-        want = [ico[base][(y // f) * base + x // f] for y in range(s) for x in range(s)]
-        check(pkgcheck.same_pixels(pixels, want),
-              "the %dx%d icon is not the %dx%d image enlarged by repeating pixels" % (s, s, base, base))
+        if check((w, h) == (s, s), "%s is %dx%d, not %dx%d" % (path, w, h, s, s)):
+            check_theme_icon("the %dx%d icon" % (s, s), s, pixels, ico)
+
+    # The scalable icon as a desktop draws it (librsvg), at its own size and
+    # enlarged.
+    svg = os.path.join(root, "usr/share/icons/hicolor/scalable/apps/%s.svg" % app_id)
+    if not os.path.exists(svg):
+        return
+    check(ET.parse(svg).getroot().get("viewBox") == "0 0 32 32", "the scalable icon's viewBox is not 0 0 32 32")
+    with tempfile.TemporaryDirectory(prefix="patamoko-svg-") as tmp:
+        for s in (32, 96):
+            png = os.path.join(tmp, "%d.png" % s)
+            pkgcheck.run([rsvg_convert, "--width", str(s), "--height", str(s), "--output", png, svg])
+            w, h, pixels = pkgcheck.read_png(png)
+            if check((w, h) == (s, s), "the scalable icon drawn at %d is %dx%d" % (s, w, h)):
+                check_theme_icon("the scalable icon drawn at %d" % s, s, pixels, ico)
 
 
 def check_desktop(root, app_id, title, validator):
@@ -204,7 +273,7 @@ def main():
     ap = argparse.ArgumentParser()
     for opt in ("--cmake", "--build-dir", "--app-id", "--version", "--title", "--maker", "--homepage", "--ico",
                 "--screenshot", "--icon-sizes", "--appstreamcli", "--desktop-file-validate", "--readme",
-                "--deb-version", "--release-date"):
+                "--deb-version", "--release-date", "--rsvg-convert"):
         ap.add_argument(opt, required=True)
     args = ap.parse_args()
     sizes = [int(s) for s in args.icon_sizes.split(";")]
@@ -216,7 +285,7 @@ def main():
         if r.returncode != 0:
             raise SystemExit("cmake --install failed:\n" + r.stdout + r.stderr)
         check_tree(root, pkgcheck.expected_files(args.app_id, sizes))
-        check_icons(root, args.app_id, sizes, args.ico)
+        check_icons(root, args.app_id, sizes, args.ico, args.rsvg_convert)
         check_desktop(root, args.app_id, args.title, args.desktop_file_validate)
         check_metainfo(root, args.app_id, args.version, args.title, args.maker, args.homepage, args.screenshot)
         check_documents(root, args.readme, args.deb_version, args.release_date)

@@ -59,6 +59,7 @@ def expected_files(app_id, sizes):
         "usr/share/doc/patamoko/README.md.gz": 0o644,
         "usr/share/man/man6/patamoko.6.gz": 0o644,
         "usr/share/lintian/overrides/patamoko": 0o644,
+        "usr/share/icons/hicolor/scalable/apps/%s.svg" % app_id: 0o644,
     }
     for s in sizes:
         files["usr/share/icons/hicolor/%dx%d/apps/%s.png" % (s, s, app_id)] = 0o644
