@@ -12,6 +12,7 @@ Usage: check_install.py --cmake PATH --build-dir DIR --app-id ID
                         --icon-sizes "16;32;..." --appstreamcli PATH
                         --desktop-file-validate PATH --readme README.md
                         --deb-version V --release-date YYYY-MM-DD --rsvg-convert PATH
+                        --source-dir DIR
 """
 
 import argparse
@@ -162,7 +163,15 @@ def check_desktop(root, app_id, title, validator):
     check(cats == ["Game", "LogicGame"], "Categories=%r" % keys.get("Categories"))
 
 
-def check_metainfo(root, app_id, version, title, maker, homepage, screenshot):
+# What the metainfo's description must tell beyond the controls table.
+DESCRIPTION_FACTS = ["NumLock", "let go", "Tab", "Nothing is saved", "stage 1"]
+
+
+def desktop_keywords(keys, key):
+    return [k for k in keys.get(key, "").split(";") if k]
+
+
+def check_metainfo(root, app_id, version, title, maker, homepage, screenshot, source_dir, controls):
     path = os.path.join(root, "usr/share/metainfo/%s.metainfo.xml" % app_id)
     if not os.path.exists(path):
         return
@@ -193,7 +202,35 @@ def check_metainfo(root, app_id, version, title, maker, homepage, screenshot):
         img = images[0]
         check((img.get("width"), img.get("height")) == (str(w), str(h)),
               "screenshot stated %sx%s, the picture is %dx%d" % (img.get("width"), img.get("height"), w, h))
-        check(img.text.strip().endswith("/" + os.path.basename(screenshot)), "screenshot URL %r" % img.text)
+        # Software centres fetch screenshots from the web (AppStream takes no
+        # file: URL); the homepage publishes the project's files, so the
+        # address is the picture's path in the project below it.
+        url = homepage + os.path.relpath(screenshot, source_dir).replace(os.sep, "/")
+        check(homepage.startswith("https://") and img.text.strip() == url,
+              "screenshot URL %r, not %r" % (img.text, url))
+
+    # Search words: the desktop entry's, English and Japanese.
+    words = {}
+    for k in comp.findall("keywords/keyword"):
+        words.setdefault(k.get(XML_LANG), []).append(k.text)
+    for must, lang in (("puzzle", None), ("パズル", "ja"), ("回転", "ja")):
+        check(must in words.get(lang, []), "no keyword %s (xml:lang %s): %s" % (must, lang, words.get(lang)))
+    desktop = os.path.join(root, "usr/share/applications/%s.desktop" % app_id)
+    if os.path.exists(desktop):
+        keys = pkgcheck.read_desktop_entry(desktop)
+        for lang, key in ((None, "Keywords"), ("ja", "Keywords[ja]")):
+            check(words.get(lang) == desktop_keywords(keys, key),
+                  "metainfo keywords %s differ from the desktop entry's %s %s"
+                  % (words.get(lang), key, desktop_keywords(keys, key)))
+
+    # The controls, as the README's table has them, and how keys act.
+    items = [li.text.strip() for li in comp.findall("description/ul/li") if li.get(XML_LANG) is None]
+    for button, key, action in controls:
+        item = "%s or %s: %s" % (key, button, action)
+        check(item in items, "the description lacks the control %r" % item)
+    text = " ".join(" ".join(p.text.split()) for p in comp.findall("description/p") if p.get(XML_LANG) is None)
+    for fact in DESCRIPTION_FACTS:
+        check(fact in text, "the description does not say %r" % fact)
 
 
 def readme_controls(readme_text):
@@ -273,7 +310,7 @@ def main():
     ap = argparse.ArgumentParser()
     for opt in ("--cmake", "--build-dir", "--app-id", "--version", "--title", "--maker", "--homepage", "--ico",
                 "--screenshot", "--icon-sizes", "--appstreamcli", "--desktop-file-validate", "--readme",
-                "--deb-version", "--release-date", "--rsvg-convert"):
+                "--deb-version", "--release-date", "--rsvg-convert", "--source-dir"):
         ap.add_argument(opt, required=True)
     args = ap.parse_args()
     sizes = [int(s) for s in args.icon_sizes.split(";")]
@@ -287,7 +324,10 @@ def main():
         check_tree(root, pkgcheck.expected_files(args.app_id, sizes))
         check_icons(root, args.app_id, sizes, args.ico, args.rsvg_convert)
         check_desktop(root, args.app_id, args.title, args.desktop_file_validate)
-        check_metainfo(root, args.app_id, args.version, args.title, args.maker, args.homepage, args.screenshot)
+        with open(args.readme, encoding="utf-8") as f:
+            controls = readme_controls(f.read())
+        check_metainfo(root, args.app_id, args.version, args.title, args.maker, args.homepage, args.screenshot,
+                       args.source_dir, controls)
         check_documents(root, args.readme, args.deb_version, args.release_date)
         check_validate_tree(args.appstreamcli, root)
         check_starts(root)
