@@ -134,6 +134,8 @@ def main():
     hardening.add_argument("--no-hardening", action="store_true")
     ap.add_argument("--fortify", choices=("yes", "no"), default="no")
     args = ap.parse_args()
+    pkgcheck.require_tool(args.lintian, "lintian")
+    pkgcheck.require_tool(args.readelf, "binutils")
     sizes = [int(s) for s in args.icon_sizes.split(";")]
     if args.no_hardening:
         print("note: built without dpkg-buildflags; hardening not checked")

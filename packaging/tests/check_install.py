@@ -313,6 +313,9 @@ def main():
                 "--deb-version", "--release-date", "--rsvg-convert", "--source-dir"):
         ap.add_argument(opt, required=True)
     args = ap.parse_args()
+    for tool, package in ((args.appstreamcli, "appstream"), (args.desktop_file_validate, "desktop-file-utils"),
+                          (args.rsvg_convert, "librsvg2-bin")):
+        pkgcheck.require_tool(tool, package)
     sizes = [int(s) for s in args.icon_sizes.split(";")]
 
     with tempfile.TemporaryDirectory(prefix="patamoko-install-") as root:
