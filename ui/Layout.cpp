@@ -14,7 +14,12 @@ namespace layout {
 
 using namespace places;
 
-const char* const SupportUrl = "https://www.patamoko.example/";
+const char* const SupportUrl = product::HomePage;
+
+namespace {
+// For browsers that cannot show frames.
+const std::string NoFrameUrl = std::string(product::HomePage) + "noframe/index.html";
+} // namespace
 
 namespace {
 
@@ -170,7 +175,7 @@ const std::array<const char*, 36> MemoText = {
     SupportUrl,
     "",
     "フレーム表示が出来ない場合は，下記URLです。",
-    "https://www.patamoko.example/noframe/index.html",
+    NoFrameUrl.c_str(),
     " ",
     " ",
 };
