@@ -21,7 +21,9 @@
 #include <QTest>
 
 #include <cxxabi.h>
+#include <dirent.h>
 #include <dlfcn.h>
+#include <time.h>
 
 #include <algorithm>
 #include <array>
@@ -211,7 +213,8 @@ struct BlockSorter {
 };
 
 struct Sample {
-    double micros; // < 0: not timed (stacks were kept)
+    double micros;    // < 0: not timed (stacks were kept)
+    double cpuMicros; // the process's CPU time, all threads
     alloccounter::Counts allocs;
 };
 
@@ -224,16 +227,25 @@ inline bool KeepsStacks(int measured) {
 // loop has no painting left to do.
 struct Measured {
     double micros;
+    double cpuMicros;
     alloccounter::Counts counts;
 };
+
+double ProcessCpuMicros() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e6 + double(t.tv_nsec) / 1e3;
+}
 template <typename Action>
 Measured Measure(const PaintRecorder& rec, bool keepStacks, bool trace, Action&& action) {
     alloccounter::Arm(keepStacks, trace);
+    const double cpu0 = ProcessCpuMicros();
     const auto t0 = Clock::now();
     action();
     const auto t1 = Drain(rec.count ? Clock::now() : t0);
+    const double cpu1 = ProcessCpuMicros();
     const alloccounter::Counts counts = alloccounter::Disarm();
-    return {std::chrono::duration<double, std::micro>(t1 - t0).count(), counts};
+    return {std::chrono::duration<double, std::micro>(t1 - t0).count(), cpu1 - cpu0, counts};
 }
 
 // What the measured iterations of one kind of action add up to.
@@ -247,10 +259,10 @@ struct Tally {
 
     // One measured iteration: its time (< 0 when not timed), its heap
     // blocks, and what `rec` saw painted against what it was allowed to.
-    void Add(PaintRecorder& rec, const QRegion& allowedNow, double micros,
+    void Add(PaintRecorder& rec, const QRegion& allowedNow, double micros, double cpuMicros,
              const alloccounter::Counts& counts) {
         blocks.Take();
-        samples.push_back({micros, counts});
+        samples.push_back({micros, cpuMicros, counts});
         if (samples.size() == 1)
             painters = rec.Outside(QRegion());
         repainted += rec.Region();
@@ -269,18 +281,21 @@ QJsonObject Summary(const Tally& tally) {
     const QRegion& repainted = tally.repainted;
     const QRegion& allowed = tally.allowed;
     const BlockSorter& blocks = tally.blocks;
-    std::vector<double> t;
+    std::vector<double> t, cpu;
     uint64_t big = 0, bigBytes = 0, all = 0;
     std::size_t largest = 0;
     for (const Sample& s : samples) {
-        if (s.micros >= 0)
+        if (s.micros >= 0) {
             t.push_back(s.micros);
+            cpu.push_back(s.cpuMicros);
+        }
         big += s.allocs.big;
         bigBytes += s.allocs.bigBytes;
         all += s.allocs.all;
         largest = std::max(largest, s.allocs.largest);
     }
     std::sort(t.begin(), t.end());
+    std::sort(cpu.begin(), cpu.end());
     const auto at = [&](double q) { return t[static_cast<std::size_t>(q * double(t.size() - 1))]; };
     const QRegion excess = repainted - allowed;
     const QRect b = Bounds(repainted);
@@ -291,6 +306,7 @@ QJsonObject Summary(const Tally& tally) {
         {"p90_us", at(0.9)},
         {"min_us", t.front()},
         {"max_us", t.back()},
+        {"cpu_median_us", cpu[cpu.size() / 2]},
         {"repainted_area", RegionArea(repainted)},
         {"repainted_bounds", QJsonArray{b.x(), b.y(), b.width(), b.height()}},
         {"repainted_rects", RectsJson(repainted)},
@@ -371,6 +387,16 @@ long ResidentKiB() {
     return kib;
 }
 
+int Threads() {
+    int n = 0;
+    if (DIR* d = opendir("/proc/self/task")) {
+        while (const dirent* e = readdir(d))
+            n += e->d_name[0] != '.';
+        closedir(d);
+    }
+    return n;
+}
+
 [[noreturn]] void Fail(const char* what) {
     std::fprintf(stderr, "bench-play: %s\n", what);
     std::exit(1);
@@ -400,7 +426,8 @@ int main(int argc, char** argv) {
         phases.append(
             QJsonObject{{"name", name},
                         {"ms", std::chrono::duration<double, std::milli>(now - phaseStart).count()},
-                        {"rss_kib", double(ResidentKiB())}});
+                        {"rss_kib", double(ResidentKiB())},
+                        {"threads", Threads()}});
         phaseStart = Clock::now();
     };
     TApplication app(argv[0]);
@@ -414,24 +441,6 @@ int main(int argc, char** argv) {
     if (!QTest::qWaitForWindowActive(Form1))
         Fail("the window did not become active");
     phase("show until the first frame is up");
-
-    // What the components' pictures hold: each picture as loaded and as
-    // prepared for display.
-    double originalBytes = 0, displayBytes = 0;
-    int pictures = 0;
-    for (const TImage* image : Form1->findChildren<TImage*>()) {
-        if (image->Picture().isNull())
-            continue;
-        ++pictures;
-        originalBytes += double(image->Picture().sizeInBytes());
-        const QPixmap& shown = image->Shown();
-        displayBytes += double(shown.width()) * shown.height() * shown.depth() / 8.0;
-    }
-    for (const TBitBtn* button : Form1->findChildren<TBitBtn*>())
-        originalBytes += double(button->Glyph().sizeInBytes());
-    const QJsonObject pictureMemory{{"pictures", pictures},
-                                    {"original_kib", originalBytes / 1024.0},
-                                    {"display_kib", displayBytes / 1024.0}};
 
     PaintRecorder rec;
     recorder = &rec;
@@ -471,7 +480,7 @@ int main(int argc, char** argv) {
             rec.Reset();
             continue;
         }
-        turns.Add(rec, allowed, keep ? -1.0 : m.micros, m.counts);
+        turns.Add(rec, allowed, keep ? -1.0 : m.micros, m.cpuMicros, m.counts);
     }
 
     // --- Frame moves: keypad 3 and 1, right and left between two places.
@@ -493,7 +502,8 @@ int main(int argc, char** argv) {
             rec.Reset();
             continue;
         }
-        moves.Add(rec, QRegion(oldPlace) + QRegion(newPlace), keep ? -1.0 : m.micros, m.counts);
+        moves.Add(rec, QRegion(oldPlace) + QRegion(newPlace), keep ? -1.0 : m.micros, m.cpuMicros,
+                  m.counts);
     }
 
     // --- The two halves of a turn apart, to tell where its time goes: the
@@ -524,23 +534,17 @@ int main(int argc, char** argv) {
         TurnBlock(WakuPos, i % 2 ? TurnCCW : TurnCW);
         DrawBoard();
     });
-    const QJsonObject cellsRectPart = timeParts([](int i) {
-        TurnBlock(WakuPos, i % 2 ? TurnCCW : TurnCW);
-        DrawBoard();
-        Form1->update(Form1->Waku->geometry());
-    });
 
     QJsonObject turnSummary = Summary(turns);
     turnSummary.insert("label_only", labelPart);
     turnSummary.insert("cells_only", cellsPart);
-    turnSummary.insert("cells_as_one_rect", cellsRectPart);
     const QJsonObject moveSummary = Summary(moves);
     QJsonObject out{
         {"platform", QGuiApplication::platformName()},
         {"alloc_counter", alloccounter::Available()},
         {"big_block_bytes", int(alloccounter::BigBlock)},
         {"startup_phases", phases},
-        {"picture_memory", pictureMemory},
+        {"threads_after_play", Threads()},
         {"turn_stage", place.stage + 1},
         {"turn_position", place.pos},
         {"turn_changed_cells", place.changed},

@@ -1,14 +1,19 @@
-"""Benchmarks of the game: start-up and peak memory against a minimal Qt
-Widgets window, idle CPU, and the cost of play (turn and frame move, with
-the area repainted and the big heap blocks asked for). Reports figures and
-whether each target is met; it does not pass or fail.
+"""Benchmarks of the game against floors built beside it: start-up (exec to
+the first painted frame), peak memory and threads against a window of one
+colour, a window of the game's texts without pictures and a window showing
+the game's first frame as one picture, all started alternately in one run;
+a turn on screen (key release to repainted pixels, and CPU per turn) against
+the one-colour window repainting one square; idle CPU; and the cost of play
+in-process (bench-play). Reports figures and whether each target is met; it
+does not pass or fail. How each figure is taken: bench/README.md.
 
-Usage: run_bench.py --game PATH --minimal PATH --play PATH --harness DIR
-                    [--results FILE.md] [--runs N] [--idle SECONDS]
+Usage: run_bench.py --game PATH --floor-colour PATH --floor-texts PATH
+                    --floor-image PATH --play PATH --harness DIR
+                    [--results FILE.md] [--runs N] [--turns N] [--idle SECONDS]
                     [--play-iterations N]
 
-Start-up and idle run under Xvfb + openbox (tests/e2e/xharness.py); play
-runs bench-play on Qt's offscreen platform.
+Start-up, turns and idle run under Xvfb + openbox (tests/e2e/xharness.py
+starts them); the screen is read with python3-xlib.
 """
 
 import argparse
@@ -17,60 +22,110 @@ import json
 import os
 import platform
 import signal
+import socket
 import statistics
 import struct
 import subprocess
 import sys
+import tempfile
 import time
+
+from Xlib import X, XK, display, xauth
+from Xlib.ext import xtest
 
 sys.dont_write_bytecode = True
 
 # Client point watched for the first frame: the banner's yellow in the game,
-# the plain window background in the minimal one.
+# whatever each floor settles to there.
 PROBE = (7, 370)
-STARTUP_RATIO_TARGET = 1.15
-MEMORY_RATIO_TARGET = 1.10
-TURN_ALLOWED = "the framed block (frame place, 210x211) and the turn counter Te (288,362,121,45)"
-MOVE_ALLOWED = "the old and the new frame place (210x211 each)"
+# Client point watched during turns: the middle of board cell 20, where the
+# frame at keypad position 1 turns the piece of stage 1 away and back; the
+# one-colour floor repaints its square there.
+TURN_PROBE = (40, 314)
+
+NAMES = ("game", "colour", "texts", "image")
+LABELS = {"game": "Game", "colour": "One colour", "texts": "Texts, no pictures",
+          "image": "First frame as one picture"}
+
+TARGET_VS_TEXTS = 1.05      # time and peak memory against the texts floor
+IDEAL_TIME_VS_COLOUR = 1.15
+IDEAL_MEMORY_VS_COLOUR = 1.10
+MEMORY_CEILING_MIB = 27.0
+TURN_CPU_US = 60.0          # in-process CPU of one turn
+TURN_SCREEN_RATIO = 1.5     # key release to pixels against one repainted square
 
 
 # --------------------------------------------------------------------------
-# Watching the screen from outside
+# The screen, from outside
 
-def root_pixel(x, px, py):
-    """(r, g, b) of one screen pixel: a GetImage (ZPixmap) of the root window,
-    which holds what every window shows there."""
-    reply = x.request(73, 2, struct.pack("<IhhHHI", x.root, px, py, 1, 1, 0xFFFFFFFF))
-    b, g, r = reply[32], reply[33], reply[34]
-    return r, g, b
+class Screen:
+    """A connection of our own to the session's X server: pixels of the root
+    window (which holds what every window shows) and XTEST keys."""
+
+    def __init__(self, env, folder):
+        # python3-xlib only looks for a cookie of this host and display
+        # number; the session's file may hold one for any (FamilyWild).
+        cookie = xauth.Xauthority(env["XAUTHORITY"]).entries[0]
+        number = env["DISPLAY"].split(":")[1].split(".")[0].encode()
+        entry = struct.pack(">H", xauth.FamilyLocal)
+        for field in (socket.gethostname().encode(), number, cookie[3], cookie[4]):
+            entry += struct.pack(">H", len(field)) + field
+        own = os.path.join(folder, "Xauthority")
+        with open(own, "wb") as f:
+            f.write(entry)
+        os.environ["XAUTHORITY"] = own
+        self.d = display.Display(env["DISPLAY"])
+        self.root = self.d.screen().root
+
+    def pixel(self, x, y):
+        data = self.root.get_image(x, y, 1, 1, X.ZPixmap, 0xFFFFFFFF).data
+        return data[2], data[1], data[0]
+
+    def keycode(self, name):
+        return self.d.keysym_to_keycode(XK.string_to_keysym(name))
+
+    def key(self, code, down):
+        xtest.fake_input(self.d, X.KeyPress if down else X.KeyRelease, code)
+        self.d.sync()
+
+    def close(self):
+        self.d.close()
+
+
+def threads_of(pid):
+    try:
+        return len(os.listdir("/proc/%d/task" % pid))
+    except OSError:
+        return 0
 
 
 class Run:
-    """One start of a program: time to its first frame and its peak memory."""
+    """One start of a program: time to its first frame, threads then, and
+    (once stopped) its peak memory."""
 
-    def __init__(self, xs, argv, point, expected, timeout=30.0):
-        self.xs, self.point = xs, point
-        before = root_pixel(xs.x, *point)
+    def __init__(self, xs, screen, argv, point, expected, timeout=30.0):
+        self.screen, self.point = screen, point
+        before = screen.pixel(*point)
         if before == expected:
             raise RuntimeError("the probe pixel already shows %r before the start" % (expected,))
         start = time.perf_counter()
         self.proc = subprocess.Popen(argv, env=xs.env, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
                                      stderr=subprocess.DEVNULL, start_new_session=True)
         deadline = start + timeout
-        while root_pixel(xs.x, *point) != expected:
+        while screen.pixel(*point) != expected:
             if self.proc.poll() is not None:
                 raise RuntimeError("%s ended (%s) before painting" % (argv[0], self.proc.returncode))
             if time.perf_counter() > deadline:
                 self.stop()
                 raise RuntimeError("%s painted nothing in %.0f s" % (argv[0], timeout))
-            time.sleep(0.0002)
         self.first_frame = time.perf_counter() - start
+        self.threads_first = threads_of(self.proc.pid)
         self.background = before
 
     def resident(self):
         """Resident KiB of the program's mappings by kind (/proc/<pid>/smaps)."""
         kinds = dict.fromkeys(("heap and anonymous", "font files", "Qt libraries", "other libraries",
-                               "other files"), 0)
+                               "the program and other files"), 0)
         kind = None
         with open("/proc/%d/smaps" % self.proc.pid) as f:
             for line in f:
@@ -88,7 +143,7 @@ class Run:
                     elif ".so" in path:
                         kind = "other libraries"
                     else:
-                        kind = "other files"
+                        kind = "the program and other files"
                 elif head[0] == "Rss:" and kind:
                     kinds[kind] += int(head[1])
         return kinds
@@ -103,33 +158,36 @@ class Run:
         self.proc.returncode = os.waitstatus_to_exitcode(status)
         # The next start must find the probe pixel back to the background.
         deadline = time.monotonic() + 10
-        while root_pixel(self.xs.x, *self.point) != self.background and time.monotonic() < deadline:
+        while self.screen.pixel(*self.point) != self.background and time.monotonic() < deadline:
             time.sleep(0.005)
         return usage.ru_maxrss
 
 
-def calibrate(xs, argv):
+def find_window(xs, proc, timeout=30.0):
+    deadline = time.monotonic() + timeout
+    while True:
+        if time.monotonic() > deadline or proc.poll() is not None:
+            raise RuntimeError("%s showed no window" % proc.args[0])
+        for w in xs.toplevels():
+            try:
+                if w.pid == proc.pid and w.is_viewable():
+                    return w
+            except Exception:
+                continue
+        time.sleep(0.02)
+
+
+def calibrate(xs, screen, argv):
     """Where the program's window opens and the colour of the probe pixel
     once it has settled."""
     proc = subprocess.Popen(argv, env=xs.env, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
                             stderr=subprocess.DEVNULL, start_new_session=True)
     try:
-        deadline = time.monotonic() + 30
-        win = None
-        while win is None:
-            if time.monotonic() > deadline or proc.poll() is not None:
-                raise RuntimeError("%s showed no window" % argv[0])
-            for w in xs.toplevels():
-                try:
-                    if w.pid == proc.pid and w.is_viewable():
-                        win = w
-                except Exception:
-                    continue
-            time.sleep(0.02)
+        win = find_window(xs, proc)
         time.sleep(2.0)
         geo = win.geometry()
         point = (geo.x + PROBE[0], geo.y + PROBE[1])
-        return geo, point, root_pixel(xs.x, *point)
+        return geo, point, screen.pixel(*point)
     finally:
         os.killpg(proc.pid, signal.SIGTERM)
         proc.wait(10)
@@ -137,7 +195,7 @@ def calibrate(xs, argv):
 
 
 # --------------------------------------------------------------------------
-# Idle CPU
+# CPU
 
 def cpu_of(pid):
     """(utime + stime in clock ticks, on-CPU nanoseconds, context switches),
@@ -159,8 +217,8 @@ def cpu_of(pid):
     return ticks, ns, switches
 
 
-def idle_cpu(xs, argv, point, expected, seconds):
-    run = Run(xs, argv, point, expected)
+def idle_cpu(xs, screen, argv, point, expected, seconds):
+    run = Run(xs, screen, argv, point, expected)
     try:
         time.sleep(1.0)  # let start-up work (font caches, the first expose) end
         t0, ns0, sw0 = cpu_of(run.proc.pid)
@@ -171,6 +229,52 @@ def idle_cpu(xs, argv, point, expected, seconds):
     hz = os.sysconf("SC_CLK_TCK")
     return {"ticks": t1 - t0, "ms": (t1 - t0) * 1000.0 / hz, "sched_ms": (ns1 - ns0) / 1e6,
             "switches": sw1 - sw0, "seconds": seconds}
+
+
+# --------------------------------------------------------------------------
+# Turns on screen
+
+def turns_on_screen(xs, screen, argv, turns, is_game):
+    """Keypad 6 and 4 in turn: the time from each key release to the turn's
+    pixels on screen, and the program's CPU (all threads) per turn."""
+    proc = subprocess.Popen(argv, env=xs.env, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                            stderr=subprocess.DEVNULL, start_new_session=True)
+    try:
+        win = find_window(xs, proc)
+        xs.wait_focus(win, settle=0.3)
+        geo = win.geometry()
+        point = (geo.x + TURN_PROBE[0], geo.y + TURN_PROBE[1])
+        pad = {d: screen.keycode("KP_%d" % d) for d in (2, 4, 6)}
+        if is_game:  # the frame down twice, onto the block of stage 1's piece
+            for _ in range(2):
+                screen.key(pad[2], True)
+                screen.key(pad[2], False)
+                time.sleep(0.2)
+        time.sleep(0.5)
+        times = []
+        cpu_ns = 0
+        for i in range(turns):
+            code = pad[6] if i % 2 == 0 else pad[4]
+            screen.key(code, True)
+            time.sleep(0.02)  # the press is handled (it changes nothing on screen)
+            before = screen.pixel(*point)
+            ns0 = cpu_of(proc.pid)[1]
+            t0 = time.perf_counter()
+            screen.key(code, False)
+            deadline = t0 + 5.0
+            while screen.pixel(*point) == before:
+                if time.perf_counter() > deadline:
+                    raise RuntimeError("%s: a turn changed nothing at %r" % (argv[0], TURN_PROBE))
+            times.append(time.perf_counter() - t0)
+            time.sleep(0.02)  # the rest of the repaint, counted in the CPU
+            cpu_ns += cpu_of(proc.pid)[1] - ns0
+        return {"median_ms": statistics.median(times) * 1000.0,
+                "p90_ms": sorted(times)[int(0.9 * (len(times) - 1))] * 1000.0,
+                "cpu_us": cpu_ns / 1000.0 / turns}
+    finally:
+        os.killpg(proc.pid, signal.SIGTERM)
+        proc.wait(10)
+        time.sleep(0.3)
 
 
 # --------------------------------------------------------------------------
@@ -204,52 +308,70 @@ def machine_text():
                     break
     except OSError:
         pass
-    return "%s, %d CPUs (%s), Python %s" % (platform.platform(), os.cpu_count() or 0, model or "?",
-                                            platform.python_version())
+    cpus = len(os.sched_getaffinity(0))
+    return "%s, %d CPUs usable of %d (%s), Python %s" % (platform.platform(), cpus, os.cpu_count() or 0,
+                                                        model or "?", platform.python_version())
 
 
 def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("--game", required=True)
-    ap.add_argument("--minimal", required=True)
+    ap.add_argument("--floor-colour", required=True)
+    ap.add_argument("--floor-texts", required=True)
+    ap.add_argument("--floor-image", required=True)
     ap.add_argument("--play", required=True)
     ap.add_argument("--harness", required=True)
     ap.add_argument("--results")
     ap.add_argument("--runs", type=int, default=15)
+    ap.add_argument("--turns", type=int, default=60)
     ap.add_argument("--idle", type=float, default=10.0)
     ap.add_argument("--play-iterations", type=int, default=500)
     args = ap.parse_args()
     sys.path.insert(0, args.harness)
     from xharness import XSession  # noqa: E402
 
-    programs = {"game": [args.game], "minimal": [args.minimal]}
-    startup = {"game": [], "minimal": []}
-    memory = {"game": [], "minimal": []}
-    resident = {"game": [], "minimal": []}
-    idle = {}
-    with XSession() as xs:
+    programs = {"game": [args.game], "colour": [args.floor_colour], "texts": [args.floor_texts],
+                "image": [args.floor_image]}
+    startup = {n: [] for n in NAMES}
+    memory = {n: [] for n in NAMES}
+    threads = {n: [] for n in NAMES}
+    threads_later = {n: [] for n in NAMES}
+    resident = {n: [] for n in NAMES}
+    with XSession() as xs, tempfile.TemporaryDirectory() as folder:
+        screen = Screen(xs.env, folder)
+        xs.set_numlock(True)
         probes = {}
-        for name, argv in programs.items():
-            geo, point, colour = calibrate(xs, argv)
+        for name in NAMES:
+            geo, point, colour = calibrate(xs, screen, programs[name])
             probes[name] = (point, colour)
-            print("%-8s window %dx%d at (%d,%d); probe pixel %s" % (name, geo.width, geo.height, geo.x, geo.y,
-                                                                     "#%02x%02x%02x" % colour))
-        # One unmeasured start each warms the file cache; then they alternate.
-        for name in programs:
-            Run(xs, programs[name], *probes[name]).stop()
+            print("%-7s window %dx%d at (%d,%d); probe pixel %s" % (name, geo.width, geo.height, geo.x, geo.y,
+                                                                    "#%02x%02x%02x" % colour))
+        # One unmeasured start each warms the file cache; then they take
+        # turns, each round in another order.
+        for name in NAMES:
+            Run(xs, screen, programs[name], *probes[name]).stop()
         for i in range(args.runs):
-            for name in (("game", "minimal") if i % 2 == 0 else ("minimal", "game")):
-                run = Run(xs, programs[name], *probes[name])
+            order = NAMES[i % 4:] + NAMES[:i % 4]
+            for name in (order if i % 2 == 0 else tuple(reversed(order))):
+                run = Run(xs, screen, programs[name], *probes[name])
                 time.sleep(0.5)  # what it takes right after the first frame counts too
+                threads_later[name].append(threads_of(run.proc.pid))
                 resident[name].append(run.resident())
                 memory[name].append(run.stop())
                 startup[name].append(run.first_frame)
-            sys.stdout.write("\rstart-up runs: %d/%d" % (i + 1, args.runs))
+                threads[name].append(run.threads_first)
+            sys.stdout.write("\rstart-up rounds: %d/%d" % (i + 1, args.runs))
             sys.stdout.flush()
         print()
-        for name in programs:
-            print("idle: %s for %.0f s..." % (name, args.idle))
-            idle[name] = idle_cpu(xs, programs[name], *probes[name], args.idle)
+        print("turns on screen: %d each, game and one-colour square alternately..." % args.turns)
+        screen_turns = {"game": [], "colour": []}
+        for _ in range(2):
+            for name in ("game", "colour"):
+                screen_turns[name].append(turns_on_screen(xs, screen, programs[name], args.turns // 2,
+                                                          name == "game"))
+        print("idle: game for %.0f s..." % args.idle)
+        idle = idle_cpu(xs, screen, programs["game"], *probes["game"], args.idle)
+        screen.close()
 
     print("play: bench-play, %d iterations each..." % args.play_iterations)
     env = dict(os.environ, QT_QPA_PLATFORM="offscreen")
@@ -259,88 +381,105 @@ def main():
         raise SystemExit("bench-play failed:\n" + r.stderr)
     play = json.loads(r.stdout)
 
-    su = {k: statistics.median(v) * 1000.0 for k, v in startup.items()}
-    mem = {k: statistics.median(v) / 1024.0 for k, v in memory.items()}
-    su_ratio = su["game"] / su["minimal"]
-    mem_ratio = mem["game"] / mem["minimal"]
+    su = {n: statistics.median(v) * 1000.0 for n, v in startup.items()}
+    mem = {n: statistics.median(v) / 1024.0 for n, v in memory.items()}
+    thr = {n: statistics.median(v) for n, v in threads.items()}
+    thr_later = {n: statistics.median(v) for n, v in threads_later.items()}
+    st = {n: {k: statistics.median(t[k] for t in v) for k in ("median_ms", "cpu_us")}
+          for n, v in screen_turns.items()}
     turn, move = play["turn"], play["move"]
-    rows = [
-        ("Figure", "Game", "Minimal window", "Target", "Result"),
-        ("Start-up to first frame, median of %d (ms)" % args.runs, "%.1f" % su["game"], "%.1f" % su["minimal"],
-         "", ""),
-        ("Start-up ratio", "%.3f" % su_ratio, "", "<= %.2f" % STARTUP_RATIO_TARGET,
-         met(su_ratio <= STARTUP_RATIO_TARGET)),
-        ("Peak memory (ru_maxrss), median (MiB)", "%.1f" % mem["game"], "%.1f" % mem["minimal"], "", ""),
-        ("Peak memory ratio", "%.3f" % mem_ratio, "", "<= %.2f" % MEMORY_RATIO_TARGET,
-         met(mem_ratio <= MEMORY_RATIO_TARGET)),
-        ("Idle CPU over %.0f s (clock ticks)" % args.idle, "%d" % idle["game"]["ticks"],
-         "%d" % idle["minimal"]["ticks"], "0", met(idle["game"]["ticks"] == 0)),
-        ("Idle on-CPU time (ms, schedstat)", "%.3f" % idle["game"]["sched_ms"],
-         "%.3f" % idle["minimal"]["sched_ms"], "", ""),
-        ("Idle context switches", "%d" % idle["game"]["switches"], "%d" % idle["minimal"]["switches"], "", ""),
-        ("Turn: key release to repaint done, median (us)", "%.1f" % turn["median_us"], "", "", ""),
-        ("Turn: p90 (us)", "%.1f" % turn["p90_us"], "", "", ""),
-        ("Turn: repainted area (px)", "%d" % turn["repainted_area"], "", "<= %d allowed" % turn["allowed_area"], ""),
-        ("Turn: repainted outside the allowed area (px)", "%d" % turn["excess_area"], "", "0",
-         met(turn["excess_area"] == 0 and not turn["recorder_overflow"])),
-        ("Frame move: key release to repaint done, median (us)", "%.1f" % move["median_us"], "", "", ""),
-        ("Frame move: p90 (us)", "%.1f" % move["p90_us"], "", "", ""),
-        ("Frame move: repainted area (px)", "%d" % move["repainted_area"], "",
-         "<= %d allowed" % move["allowed_area"], ""),
-        ("Frame move: repainted outside the allowed area (px)", "%d" % move["excess_area"], "", "0",
-         met(move["excess_area"] == 0 and not move["recorder_overflow"])),
-        ("Heap blocks >= 4 KiB per turn (any kind)", "%.2f" % (turn["big_allocs"] / turn["iterations"]), "",
-         "0", met(turn["big_allocs"] == 0)),
-        ("Heap blocks >= 4 KiB per frame move (any kind)", "%.2f" % (move["big_allocs"] / move["iterations"]),
-         "", "0", met(move["big_allocs"] == 0)),
-        ("Picture blocks (QImage/QPixmap/QIcon/reader) in play", "%d of %d sorted"
-         % (turn["picture_blocks"] + move["picture_blocks"], turn["sorted_blocks"] + move["sorted_blocks"]),
-         "", "0", met(play["alloc_counter"] and turn["picture_blocks"] + move["picture_blocks"] == 0)),
+
+    def ratio(a, b):
+        return a / b if b else float("inf")
+
+    rows = [("Start-up figure (median of %d, alternating)" % args.runs,) + tuple(LABELS[n] for n in NAMES),
+            ("exec to first frame (ms)",) + tuple("%.1f" % su[n] for n in NAMES),
+            ("peak memory, ru_maxrss (MiB)",) + tuple("%.1f" % mem[n] for n in NAMES),
+            ("threads at the first frame",) + tuple("%g" % thr[n] for n in NAMES),
+            ("threads 0.5 s after it",) + tuple("%g" % thr_later[n] for n in NAMES)]
+    startup_text = table(rows)
+
+    vs = [("Game against each floor",) + tuple(LABELS[n] for n in NAMES[1:])]
+    vs.append(("time ratio",) + tuple("%.2f" % ratio(su["game"], su[n]) for n in NAMES[1:]))
+    vs.append(("peak memory ratio",) + tuple("%.2f" % ratio(mem["game"], mem[n]) for n in NAMES[1:]))
+    vs.append(("threads ratio",) + tuple("%.2f" % ratio(thr["game"], thr[n]) for n in NAMES[1:]))
+    ratios_text = table(vs)
+
+    screen_ratio = ratio(st["game"]["median_ms"], st["colour"]["median_ms"])
+    targets = [
+        ("Target", "Figure", "Result"),
+        ("time <= %.2fx the texts window" % TARGET_VS_TEXTS, "%.2fx" % ratio(su["game"], su["texts"]),
+         met(su["game"] <= TARGET_VS_TEXTS * su["texts"])),
+        ("peak memory <= %.2fx the texts window" % TARGET_VS_TEXTS, "%.2fx" % ratio(mem["game"], mem["texts"]),
+         met(mem["game"] <= TARGET_VS_TEXTS * mem["texts"])),
+        ("threads at the first frame = the texts window's", "%g vs %g" % (thr["game"], thr["texts"]),
+         met(thr["game"] == thr["texts"])),
+        ("ideal: time <= %.2fx one colour" % IDEAL_TIME_VS_COLOUR, "%.2fx" % ratio(su["game"], su["colour"]),
+         met(su["game"] <= IDEAL_TIME_VS_COLOUR * su["colour"])),
+        ("ideal: peak memory <= %.2fx one colour" % IDEAL_MEMORY_VS_COLOUR,
+         "%.2fx" % ratio(mem["game"], mem["colour"]), met(mem["game"] <= IDEAL_MEMORY_VS_COLOUR * mem["colour"])),
+        ("peak memory < %.0f MiB" % MEMORY_CEILING_MIB, "%.1f MiB" % mem["game"],
+         met(mem["game"] < MEMORY_CEILING_MIB)),
+        ("turn, in-process CPU <= %.0f us (median)" % TURN_CPU_US, "%.1f us" % turn["cpu_median_us"],
+         met(turn["cpu_median_us"] <= TURN_CPU_US)),
+        ("turn, key release to pixels <= %.1fx one repainted square" % TURN_SCREEN_RATIO,
+         "%.2f vs %.2f ms: %.2fx" % (st["game"]["median_ms"], st["colour"]["median_ms"], screen_ratio),
+         met(screen_ratio <= TURN_SCREEN_RATIO)),
+        ("idle CPU over %.0f s: 0 ticks" % args.idle, "%d ticks" % idle["ticks"], met(idle["ticks"] == 0)),
     ]
-    text = table(rows)
-    print()
-    print(text)
+    targets_text = table(targets)
+
+    play_rows = [
+        ("Play figure", "Turn", "Frame move"),
+        ("on screen (Xvfb): key release to pixels, median (ms)", "%.2f" % st["game"]["median_ms"], ""),
+        ("on screen (Xvfb): one-colour square, median (ms)", "%.2f" % st["colour"]["median_ms"], ""),
+        ("on screen (Xvfb): CPU per key press and release, all threads (us)", "%.0f" % st["game"]["cpu_us"],
+         ""),
+        ("on screen (Xvfb): one-colour square, CPU per press and release (us)", "%.0f" % st["colour"]["cpu_us"],
+         ""),
+        ("in-process (offscreen): key release to repaint done, median (us)", "%.1f" % turn["median_us"],
+         "%.1f" % move["median_us"]),
+        ("in-process (offscreen): p90 (us)", "%.1f" % turn["p90_us"], "%.1f" % move["p90_us"]),
+        ("in-process (offscreen): CPU, all threads, median (us)", "%.1f" % turn["cpu_median_us"],
+         "%.1f" % move["cpu_median_us"]),
+        ("repainted area (px)", "%d of %d allowed" % (turn["repainted_area"], turn["allowed_area"]),
+         "%d of %d allowed" % (move["repainted_area"], move["allowed_area"])),
+        ("repainted outside the allowed area (px)", "%d" % turn["excess_area"], "%d" % move["excess_area"]),
+        ("heap blocks >= 4 KiB per iteration", "%.2f" % (turn["big_allocs"] / turn["iterations"]),
+         "%.2f" % (move["big_allocs"] / move["iterations"])),
+        ("picture blocks (QImage/QPixmap/QIcon/reader)", "%d" % turn["picture_blocks"],
+         "%d" % move["picture_blocks"]),
+        ("threads after play", "%d" % play["threads_after_play"], ""),
+    ]
+    play_text = table(play_rows)
 
     kinds = list(resident["game"][0])
-    rss = {n: {k: statistics.median(r[k] for r in resident[n]) / 1024.0 for k in kinds} for n in resident}
-    mem_rows = [("Resident 0.5 s after the first frame (MiB, median)", "Game", "Minimal window", "Difference")]
+    rss = {n: {k: statistics.median(r[k] for r in resident[n]) / 1024.0 for k in kinds} for n in NAMES}
+    mem_rows = [("Resident 0.5 s after the first frame (MiB, median)",) + tuple(LABELS[n] for n in NAMES)]
     for k in kinds:
-        mem_rows.append((k, "%.1f" % rss["game"][k], "%.1f" % rss["minimal"][k],
-                         "%+.1f" % (rss["game"][k] - rss["minimal"][k])))
-    mem_rows.append(("total", "%.1f" % sum(rss["game"].values()), "%.1f" % sum(rss["minimal"].values()),
-                     "%+.1f" % (sum(rss["game"].values()) - sum(rss["minimal"].values()))))
+        mem_rows.append((k,) + tuple("%.1f" % rss[n][k] for n in NAMES))
+    mem_rows.append(("total",) + tuple("%.1f" % sum(rss[n].values()) for n in NAMES))
     mem_text = table(mem_rows)
-    print()
-    print(mem_text)
 
-    phases = play.get("startup_phases")
-    phase_text = ""
-    if phases:
-        phase_rows = [("Start-up inside the game's code (offscreen, bench-play)", "ms", "resident after (MiB)")]
-        for p in phases:
-            phase_rows.append((p["name"], "%.1f" % p["ms"], "%.1f" % (p["rss_kib"] / 1024.0)))
-        pm = play.get("picture_memory")
-        if pm:
-            phase_rows.append(("pictures held by %d picture components + 6 glyphs (as loaded / as shown)"
-                               % pm["pictures"], "", "%.1f / %.1f" % (pm["original_kib"] / 1024.0,
-                                                                       pm["display_kib"] / 1024.0)))
-        phase_text = table(phase_rows)
-        print()
-        print(phase_text)
+    phases = play.get("startup_phases", [])
+    phase_rows = [("Start-up inside the game's code (offscreen, bench-play)", "ms", "resident after (MiB)",
+                   "threads after")]
+    for p in phases:
+        phase_rows.append((p["name"], "%.1f" % p["ms"], "%.1f" % (p["rss_kib"] / 1024.0), "%d" % p["threads"]))
+    phase_text = table(phase_rows)
 
     def sources(part):
         src = part["big_alloc_sources"]
         return ", ".join("%s x%d" % (k, v) for k, v in sorted(src.items())) or "none"
 
     details = [
-        "Turn: stage %d, frame position %d, %d cells change per turn (keypad 6 and 4 in turn)."
+        "Turn in-process: stage %d, frame position %d, %d cells change per turn (keypad 6 and 4 in turn)."
         % (play["turn_stage"], play["turn_position"], play["turn_changed_cells"]),
         "Turn repainted: %s; components painted: %s." % (rects_text(turn["repainted_rects"]),
                                                          ", ".join(turn["painted_components"])),
-        "Turn halves apart (median, heap blocks >= 4 KiB each): counter caption alone %s; cells alone %s; "
-        "cells with their block invalidated as one rectangle %s." % tuple(
-            "%.1f us, %.2f blocks" % (turn[k]["median_us"], turn[k]["big_allocs_per_iteration"])
-            for k in ("label_only", "cells_only", "cells_as_one_rect")),
+        "Turn halves apart (median, heap blocks >= 4 KiB each): counter caption alone %s; cells alone %s."
+        % tuple("%.1f us, %.2f blocks" % (turn[k]["median_us"], turn[k]["big_allocs_per_iteration"])
+                for k in ("label_only", "cells_only")),
         "Frame move repainted: %s; components painted: %s." % (rects_text(move["repainted_rects"]),
                                                                ", ".join(move["painted_components"])),
         "Big blocks of a turn by nearest Qt caller (sampled iterations): %s." % sources(turn),
@@ -348,67 +487,21 @@ def main():
     ]
     if not play["alloc_counter"]:
         details.append("The allocation counter was not available in this build (sanitizer?).")
-    print()
-    print("\n".join(details))
+    details_text = "\n".join("- " + d for d in details)
 
+    report = "\n\n".join([startup_text, ratios_text, targets_text, play_text, details_text, mem_text,
+                          phase_text])
+    print()
+    print(report)
     if args.results:
         with open(args.results, "w", encoding="utf-8") as f:
-            f.write(RESULTS_TEMPLATE.format(
-                date=datetime.date.today().isoformat(), machine=machine_text(), runs=args.runs,
-                idle=args.idle, iterations=args.play_iterations, table=text,
-                breakdown=mem_text + ("\n\n" + phase_text if phase_text else ""),
-                details="\n".join("- " + d for d in details), turn_allowed=TURN_ALLOWED,
-                move_allowed=MOVE_ALLOWED, probe="(%d, %d)" % PROBE))
+            f.write("# Benchmark results\n\n%s, on %s; %d start-up rounds, %d turns on screen, %d play "
+                    "iterations. Produced by `bench/run_bench.py` (`make bench`); how each figure is "
+                    "taken: bench/README.md in the source tree. Figures, not tests.\n\n%s\n"
+                    % (datetime.datetime.now().isoformat(timespec="seconds"), machine_text(), args.runs,
+                       args.turns, args.play_iterations, report))
         print("\nwrote %s" % args.results)
     return 0
-
-
-RESULTS_TEMPLATE = """# Benchmark results
-
-Latest run: {date}, on {machine}. Produced by `bench/run_bench.py`; rerun with
-the `bench-run` build target. These are measurements, not tests: a target
-that is not met is reported as such.
-
-{table}
-
-{details}
-
-Where the start-up time and memory go:
-
-{breakdown}
-
-## How the figures are measured
-
-- **Start-up** is the wall time from the `exec` of the program to its first
-  painted frame, seen from outside: under Xvfb + openbox (the end-to-end
-  harness `tests/e2e/xharness.py`), the benchmark polls one screen pixel of
-  the window, client point {probe}, with X `GetImage` on the root window
-  until it shows the colour the window settles to (the banner's yellow in
-  the game, the window background in the yardstick). The yardstick,
-  `bench-minimal-window`, is a plain Qt Widgets window of the same client
-  size and place with one label. The two programs start alternately, {runs}
-  times each after one unmeasured start each; the figures are medians.
-- **Peak memory** is `ru_maxrss` from `wait4` of each of those runs, ended
-  0.5 s after the first frame.
-- **Idle CPU** is utime + stime of all threads (`/proc/<pid>/stat`) over
-  {idle:.0f} s with the window open and no input, starting 1 s after the first
-  frame; schedstat gives the finer on-CPU time and the context switches.
-- **Play** runs `bench-play` on Qt's offscreen platform: the real window
-  (`Application->CreateForm(Form1)`), real keypad key events sent to the
-  window with `QTest` while `BitBtn5` has the focus, the press unmeasured and
-  the release timed until the event loop has no more painting to do
-  ({iterations} iterations after 20 unmeasured ones; every tenth keeps the
-  call stacks of its big heap blocks and is not timed). An event filter on
-  every component records the paint events' regions in window coordinates.
-  A turn may repaint {turn_allowed}; a frame move {move_allowed}.
-- **Heap blocks** are counted by replacing `malloc`, `calloc`, `realloc`
-  and the aligned allocators in the benchmark binary (Qt's libraries bind to
-  them): every block of 4 KiB or more asked for between the key release and
-  the end of the repaint. A block counts as a picture's when a function of
-  `QImage`, `QPixmap`, their platform backing, `QIcon` or `QImageReader` is on
-  its call stack (creating, copying, converting, scaling or decoding a
-  picture); the others are named by their nearest exported Qt caller.
-"""
 
 
 if __name__ == "__main__":
