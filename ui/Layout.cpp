@@ -1,6 +1,7 @@
 #include "Layout.h"
 
 #include "Fonts.h"
+#include "Pictures.h"
 #include "Product.h"
 
 #include <QIcon>
@@ -202,11 +203,18 @@ QString Text(const char* utf8) {
     return QString::fromUtf8(utf8);
 }
 
-QImage LoadPicture(const char* name) {
-    QImage picture(QStringLiteral(":/pictures/%1.bmp").arg(QLatin1String(name)));
-    if (picture.isNull())
+const pictures::Prepared& FindPicture(const char* name) {
+    const pictures::Prepared* picture = pictures::Find(name);
+    if (!picture)
         throw std::runtime_error(std::string("The picture ") + name + " is missing");
-    return picture;
+    return *picture;
+}
+
+// As made at build time for the way the layout shows it.
+TPreparedPicture LoadPicture(const char* name) {
+    const pictures::Prepared& picture = FindPicture(name);
+    return {QSize(picture.width, picture.height), picture.keyed, pictures::Shown(picture),
+            [&picture] { return pictures::Original(picture); }};
 }
 
 QFont MakeFont(const FontDef& def) {
@@ -255,7 +263,7 @@ void Apply(TForm1& form, TButton& w, const Props& p) {
 
 void Apply(TForm1& form, TBitBtn& w, const Props& p) {
     ApplyButton(form, w, p);
-    w.SetGlyph(LoadPicture(p.picture));
+    w.SetGlyph(pictures::Shown(FindPicture(p.picture))); // a glyph's own pixels
     if (p.onKeyUp)
         w.OnKeyUp = [&form, h = p.onKeyUp](QObject* sender, uint16_t& key,
                                            Qt::KeyboardModifiers shift) {
@@ -290,7 +298,7 @@ void Build(TForm1& form) {
     form.setFixedSize(Window.clientWidth, Window.clientHeight);
     form.move(Window.origin.left, Window.origin.top);
     form.setFont(MakeFont(Window.font));
-    form.setWindowIcon(QIcon(QStringLiteral(":/pictures/%1").arg(QLatin1String(Window.icon))));
+    form.setWindowIcon(pictures::Icon(Window.icon));
     form.OnCreate = [&form](QObject* sender) { (form.*Window.onCreate)(sender); };
 
     std::vector<std::pair<int, QWidget*>> windowed; // {tab order, control}

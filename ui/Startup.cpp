@@ -1,6 +1,8 @@
 #include "Startup.h"
 
 #include "Application.h"
+#include "Layout.h"
+#include "Pictures.h"
 #include "Product.h"
 
 #include <QGuiApplication>
@@ -10,5 +12,5 @@ void SetUpApplication() {
     // Ties the window to its desktop entry (Wayland takes the icon from it).
     QGuiApplication::setDesktopFileName(QString::fromUtf8(product::AppId));
     Application->SetTitle(QString::fromUtf8(product::Title));
-    Application->SetIcon(QIcon(QStringLiteral(":/pictures/patamoko.ico")));
+    Application->SetIcon(pictures::Icon(layout::Window.icon));
 }

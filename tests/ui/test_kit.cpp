@@ -210,6 +210,71 @@ private slots:
         img->SetTransparent(false);
         QCOMPARE(parent.grab().toImage().pixel(0, 1), qRgb(0x79, 0x79, 0x7E));
     }
+
+    // A prepared picture is shown as made when the control shows it the way
+    // it was made for, and its own pixels are loaded only when asked for;
+    // shown otherwise, the control prepares it from those pixels itself.
+    void preparedPicture() {
+        const QRgb key = qRgb(0, 0, 0), grey = qRgb(0x80, 0x80, 0x80);
+        QImage own(2, 2, QImage::Format_RGB32);
+        own.fill(grey);
+        own.setPixel(0, 1, key);
+        QImage keyed(2, 2, QImage::Format_ARGB32_Premultiplied);
+        keyed.fill(grey);
+        keyed.setPixel(0, 1, 0);
+        int loads = 0;
+        const TPreparedPicture prepared{QSize(2, 2), true, keyed, [&] {
+                                            ++loads;
+                                            return own;
+                                        }};
+
+        TForm form;
+        auto* source = new TImage(&form);
+        source->SetTransparent(true);
+        source->SetAutoSize(true);
+        source->SetPicture(prepared);
+        QVERIFY(source->ShowsPrepared());
+        QCOMPARE(source->size(), QSize(2, 2));
+        QCOMPARE(source->Shown().toImage().constBits(), keyed.constBits()); // not copied
+        QCOMPARE(source->Canvas().ClipRect(), QRect(0, 0, 2, 2));
+
+        // A whole copy shares it, still unloaded.
+        auto* cell = new TImage(&form);
+        cell->setGeometry(0, 0, 2, 2);
+        cell->SetTransparent(true);
+        cell->SetAutoSize(true);
+        TCanvas& canvas = cell->Canvas();
+        canvas.CopyRect(canvas.ClipRect(), source->Canvas(), canvas.ClipRect());
+        QVERIFY(cell->ShowsPrepared());
+        QCOMPARE(loads, 0);
+        QCOMPARE(cell->Picture(), own);
+        QCOMPARE(loads, 1);
+
+        // Shown opaque, or enlarged, it is made from its own pixels.
+        auto* opaque = new TImage(&form);
+        opaque->SetAutoSize(true);
+        opaque->SetPicture(prepared);
+        QVERIFY(!opaque->ShowsPrepared());
+        QCOMPARE(opaque->Shown().toImage().pixel(0, 1), key);
+        auto* big = new TImage(&form);
+        big->setGeometry(0, 0, 4, 4);
+        big->SetTransparent(true);
+        big->SetStretch(true);
+        big->SetPicture(prepared);
+        QVERIFY(!big->ShowsPrepared());
+        QCOMPARE(big->Shown().size(), QSize(4, 4));
+        QCOMPARE(big->Shown().toImage().pixel(1, 3), 0u);
+        QCOMPARE(big->Shown().toImage().pixel(2, 3), grey);
+
+        // Drawn on, the copy is its own and shown from its new pixels.
+        const QRect one(0, 0, 1, 1);
+        cell->Canvas().CopyRect(one, opaque->Canvas(), QRect(0, 1, 1, 1));
+        QVERIFY(!cell->ShowsPrepared());
+        QCOMPARE(cell->Picture().pixel(0, 0), key);
+        QCOMPARE(cell->Shown().toImage().pixel(0, 0), 0u);
+        QCOMPARE(source->Picture(), own);
+        QVERIFY(source->ShowsPrepared());
+    }
 };
 
 PATAMOKO_UI_TEST_MAIN(KitTest)

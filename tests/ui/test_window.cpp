@@ -243,6 +243,19 @@ private slots:
         }
     }
 
+    // Every picture on the window is shown as made at build time: nothing
+    // was masked, stretched or converted when the window was built.
+    void picturesShownAsPrepared() {
+        int shown = 0;
+        for (const TImage* image : Form1->findChildren<TImage*>()) {
+            if (image->Shown().isNull())
+                continue;
+            ++shown;
+            QVERIFY2(image->ShowsPrepared(), qPrintable(image->objectName()));
+        }
+        QCOMPARE(shown, 59); // nine pictures and the 50 cells
+    }
+
     // Every cell holds its own copy of the whole piece picture.
     void cellPictures() {
         for (int k = 0; k < 25; ++k) {

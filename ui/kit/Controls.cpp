@@ -18,28 +18,36 @@
 // --- TCanvas ---------------------------------------------------------------
 
 QRect TCanvas::ClipRect() const {
-    return owner_->picture_.rect();
+    return QRect(QPoint(0, 0), owner_->PictureSize());
 }
 
 void TCanvas::CopyRect(const QRect& dest, TCanvas& source, const QRect& sourceRect) {
     TImage& to = *owner_;
     const TImage& from = *source.owner_;
-    const QRect whole = to.picture_.rect();
-    if (dest == whole && sourceRect == whole && from.picture_.rect() == whole) {
+    const QRect whole(QPoint(0, 0), to.PictureSize());
+    if (dest == whole && sourceRect == whole && QRect(QPoint(0, 0), from.PictureSize()) == whole) {
         // A whole picture onto a whole picture of its size: share the pixels
-        // (the first drawing on either detaches it), and with the same way
-        // of showing, what is shown too.
+        // (the first drawing on either detaches them), loaded or not, and
+        // with the same way of showing, what is shown too.
         to.picture_ = from.picture_;
+        to.prepared_ = from.prepared_;
+        to.blank_ = from.blank_;
         if (to.transparent_ == from.transparent_ && to.stretch_ == from.stretch_ &&
             to.size() == from.size() && !from.shown_.isNull()) {
             to.shown_ = from.shown_;
+            to.showsPrepared_ = from.showsPrepared_;
             to.update();
             return;
         }
     } else {
-        QPainter p(&to.picture_);
+        const QImage pixels = from.Bitmap();
+        QPainter p(&to.Bitmap());
         p.setCompositionMode(QPainter::CompositionMode_Source);
-        p.drawImage(dest, from.picture_, sourceRect);
+        p.drawImage(dest, pixels, sourceRect);
+        p.end();
+        // The pixels are the control's own now.
+        to.prepared_ = {};
+        to.blank_ = {};
     }
     to.PictureChanged();
 }
@@ -50,14 +58,47 @@ TImage::TImage(QWidget* parent) : TControl<QWidget>(parent) {}
 
 void TImage::SetPicture(const QImage& picture) {
     picture_ = picture;
+    prepared_ = {};
+    blank_ = {};
     PictureChanged();
 }
 
-TCanvas& TImage::Canvas() {
+void TImage::SetPicture(const TPreparedPicture& picture) {
+    picture_ = QImage();
+    prepared_ = picture;
+    blank_ = {};
+    PictureChanged();
+}
+
+const QImage& TImage::Picture() const {
+    return Bitmap();
+}
+
+QImage& TImage::Bitmap() const {
     if (picture_.isNull()) {
-        picture_ = QImage(size(), QImage::Format_RGB32);
-        picture_.fill(Qt::white);
+        if (prepared_.load) {
+            picture_ = prepared_.load();
+        } else if (!blank_.isEmpty()) {
+            picture_ = QImage(blank_, QImage::Format_RGB32);
+            picture_.fill(Qt::white);
+        }
     }
+    return picture_;
+}
+
+QSize TImage::PictureSize() const {
+    if (!picture_.isNull())
+        return picture_.size();
+    if (prepared_.load)
+        return prepared_.size;
+    return blank_.isEmpty() ? QSize(0, 0) : blank_;
+}
+
+TCanvas& TImage::Canvas() {
+    // The new bitmap is made when it is first drawn on or read: the cells'
+    // are replaced whole by a copy right away.
+    if (PictureSize().isEmpty())
+        blank_ = size();
     return canvas_;
 }
 
@@ -77,17 +118,27 @@ void TImage::SetTransparent(bool on) {
 }
 
 void TImage::PictureChanged() {
-    if (picture_.isNull()) {
+    const QSize own = PictureSize();
+    showsPrepared_ = false;
+    if (own.isEmpty()) {
         shown_ = QPixmap();
         update();
         return;
     }
     if (autoSize_ && !stretch_)
-        resize(picture_.size());
-    QImage img = transparent_ ? MaskKeyColour(picture_) : picture_;
-    if (stretch_ && img.size() != size())
-        img = img.scaled(size(), Qt::IgnoreAspectRatio, Qt::FastTransformation);
-    shown_ = QPixmap::fromImage(img);
+        resize(own);
+    const QSize target = stretch_ ? size() : own;
+    if (prepared_.load && prepared_.transparent == transparent_ &&
+        prepared_.shown.size() == target) {
+        // Already in the pixmap's own format: the pixmap wraps the pixels.
+        shown_ = QPixmap::fromImage(prepared_.shown);
+        showsPrepared_ = true;
+    } else {
+        QImage img = transparent_ ? MaskKeyColour(Bitmap()) : Bitmap();
+        if (img.size() != target)
+            img = img.scaled(target, Qt::IgnoreAspectRatio, Qt::FastTransformation);
+        shown_ = QPixmap::fromImage(img);
+    }
     // An opaque picture covering the control spares painting what lies under it.
     setAttribute(Qt::WA_OpaquePaintEvent, !transparent_ && shown_.size() == size());
     update();

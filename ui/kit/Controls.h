@@ -45,8 +45,20 @@ private:
     TImage* owner_;
 };
 
+// A picture made ready for display before the program runs: the pixels a
+// control paints when it draws the picture transparently or not (as
+// `transparent` says) at the size of `shown`, and how to get the picture's
+// own pixels, which nothing needs to show it.
+struct TPreparedPicture {
+    QSize size; // the picture's own
+    bool transparent = false;
+    QImage shown; // premultiplied ARGB32 or RGB32, as the screen's pixmaps are
+    std::function<QImage()> load;
+};
+
 // A picture control without input. Its picture is prepared for display when
-// it changes (stretched, key colour masked), never while painting.
+// it changes (stretched, key colour masked), never while painting; a picture
+// prepared beforehand for the way the control shows it is shown as it is.
 class TImage : public TControl<QWidget> {
     Q_OBJECT
 
@@ -54,7 +66,9 @@ public:
     explicit TImage(QWidget* parent);
 
     void SetPicture(const QImage& picture);
-    const QImage& Picture() const { return picture_; }
+    void SetPicture(const TPreparedPicture& picture);
+    // A prepared picture's own pixels are loaded when first asked for here.
+    const QImage& Picture() const;
     // The picture's surface; a control without a picture first gets a new
     // bitmap of its own size.
     TCanvas& Canvas();
@@ -65,6 +79,8 @@ public:
 
     // What is painted: the picture as prepared for display.
     const QPixmap& Shown() const { return shown_; }
+    // Whether that is a prepared picture as it was made, untouched.
+    bool ShowsPrepared() const { return showsPrepared_; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -72,13 +88,19 @@ protected:
 private:
     friend class TCanvas;
     void PictureChanged();
+    QSize PictureSize() const;
+    // The picture's own pixels, loaded or made blank now if they are not yet.
+    QImage& Bitmap() const;
 
-    QImage picture_;
+    mutable QImage picture_; // null until loaded while prepared_ or blank_ stands for it
+    TPreparedPicture prepared_;
+    QSize blank_; // a new white bitmap of this size, not made yet
     QPixmap shown_;
     TCanvas canvas_{this};
     bool autoSize_ = false;
     bool stretch_ = false;
     bool transparent_ = false;
+    bool showsPrepared_ = false;
 };
 
 class TLabel : public TControl<QLabel> {

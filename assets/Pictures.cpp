@@ -1,0 +1,41 @@
+#include "Pictures.h"
+
+#include <QPixmap>
+#include <QString>
+
+#include <stdexcept>
+#include <string>
+
+namespace pictures {
+
+const Prepared* Find(std::string_view name) {
+    for (int i = 0; i < PreparedCount; ++i)
+        if (name == PreparedPictures[i].name)
+            return &PreparedPictures[i];
+    return nullptr;
+}
+
+QImage Shown(const Prepared& picture) {
+    return QImage(reinterpret_cast<const uchar*>(picture.pixels), picture.shownWidth,
+                  picture.shownHeight, qsizetype(picture.shownWidth) * 4,
+                  picture.keyed ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
+}
+
+QImage Original(const Prepared& picture) {
+    return QImage(QStringLiteral(":/pictures/%1.bmp").arg(QLatin1String(picture.name)));
+}
+
+QIcon Icon(std::string_view file) {
+    if (file != IconName)
+        throw std::runtime_error("The icon " + std::string(file) + " is missing");
+    QIcon icon;
+    for (int i = 0; i < IconImageCount; ++i) {
+        const IconImage& image = IconImages[i];
+        icon.addPixmap(QPixmap::fromImage(QImage(reinterpret_cast<const uchar*>(image.pixels),
+                                                 image.size, image.size, qsizetype(image.size) * 4,
+                                                 QImage::Format_ARGB32_Premultiplied)));
+    }
+    return icon;
+}
+
+} // namespace pictures

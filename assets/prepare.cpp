@@ -1,0 +1,140 @@
+// Makes the shipped pictures ready for display at build time, so that the
+// game decodes, masks, stretches and converts nothing when it starts: each
+// BMP is turned into the pixels the window paints (the key colour made
+// see-through where its component draws transparently, enlarged where it
+// stretches, in the 32-bit formats the screen's pixmaps use) and the icon
+// into its two images, all written into a C++ source as plain arrays.
+//
+// Usage: patamoko-prepare ASSETS_DIR OUT.cpp
+#include "KeyColour.h"
+#include "Places.h"
+
+#include <QFile>
+#include <QImage>
+#include <QImageReader>
+#include <QString>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+namespace {
+
+enum class Shown {
+    Keyed,  // drawn transparently: premultiplied ARGB32, the key colour see-through
+    Opaque, // every pixel drawn: RGB32
+};
+
+struct Entry {
+    const char* name; // the BMP without .bmp
+    Shown shown;
+    int width = 0, height = 0; // the size it is drawn at; 0: its own
+};
+
+// How the layout shows each picture. A picture shown otherwise still
+// works, prepared at run time; the window test tells when that happens.
+const Entry Entries[] = {
+    {"Image3", Shown::Opaque, places::BackgroundWidth, places::BackgroundHeight},
+    {"Image1", Shown::Keyed},
+    {"Image4", Shown::Opaque},
+    {"Image5", Shown::Keyed},
+    {"Waku", Shown::Keyed},
+    {"Koma1", Shown::Keyed},
+    {"Koma2", Shown::Keyed},
+    {"Koma1s", Shown::Keyed},
+    {"Koma2s", Shown::Keyed},
+    // The glyphs as they are: the buttons make their own looks from them.
+    {"BotLeft", Shown::Opaque},
+    {"BitBtn1", Shown::Opaque},
+    {"BitBtn2", Shown::Opaque},
+    {"BitBtn3", Shown::Opaque},
+    {"BitBtn4", Shown::Opaque},
+    {"BitBtn5", Shown::Opaque},
+};
+
+const char* const IconFile = "patamoko.ico";
+
+[[noreturn]] void Fail(const std::string& what) {
+    std::fprintf(stderr, "patamoko-prepare: %s\n", what.c_str());
+    std::exit(1);
+}
+
+// The same steps, in the same order, as a picture control that prepares
+// its picture at run time.
+QImage Prepare(const QImage& picture, const Entry& e) {
+    QImage img = e.shown == Shown::Keyed ? MaskKeyColour(picture) : picture;
+    const QSize size = e.width ? QSize(e.width, e.height) : picture.size();
+    if (img.size() != size)
+        img = img.scaled(size, Qt::IgnoreAspectRatio, Qt::FastTransformation);
+    return img.convertToFormat(e.shown == Shown::Keyed ? QImage::Format_ARGB32_Premultiplied
+                                                       : QImage::Format_RGB32);
+}
+
+void WritePixels(std::string& out, const std::string& symbol, const QImage& img) {
+    out += "alignas(16) const uint32_t " + symbol + "[] = {";
+    char word[16];
+    int n = 0;
+    for (int y = 0; y < img.height(); ++y) {
+        const auto* line = reinterpret_cast<const uint32_t*>(img.constScanLine(y));
+        for (int x = 0; x < img.width(); ++x, ++n) {
+            std::snprintf(word, sizeof word, "%s0x%x,", n % 12 ? "" : "\n", unsigned(line[x]));
+            out += word;
+        }
+    }
+    out += "\n};\n";
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 3)
+        Fail("usage: patamoko-prepare ASSETS_DIR OUT.cpp");
+    const QString dir = QString::fromLocal8Bit(argv[1]);
+    std::string out = "// Made by patamoko-prepare from the pictures in assets/; do not edit.\n"
+                      "#include \"Pictures.h\"\n\n#include <cstdint>\n\n"
+                      "namespace pictures {\nnamespace {\n\n";
+    std::string table = "} // namespace\n\nextern const Prepared PreparedPictures[] = {\n";
+    for (const Entry& e : Entries) {
+        const QString path =
+            dir + QLatin1Char('/') + QLatin1String(e.name) + QStringLiteral(".bmp");
+        const QImage picture(path);
+        if (picture.isNull())
+            Fail("cannot read " + path.toStdString());
+        const QImage shown = Prepare(picture, e);
+        WritePixels(out, e.name, shown);
+        table += "    {\"" + std::string(e.name) + "\", " + std::to_string(picture.width()) + ", " +
+                 std::to_string(picture.height()) + ", " +
+                 (e.shown == Shown::Keyed ? "true" : "false") + ", " +
+                 std::to_string(shown.width()) + ", " + std::to_string(shown.height()) + ", " +
+                 e.name + "},\n";
+    }
+    table += "};\nextern const int PreparedCount = " + std::to_string(std::size(Entries)) +
+             ";\n\nextern const IconImage IconImages[] = {\n";
+
+    // The icon's images in the file's order, premultiplied as icon pixmaps are.
+    const QString icoPath = dir + QLatin1Char('/') + QLatin1String(IconFile);
+    QImageReader reader(icoPath, "ico");
+    const int count = reader.imageCount();
+    if (count <= 0)
+        Fail("cannot read " + icoPath.toStdString());
+    for (int i = 0; i < count; ++i) {
+        if (!reader.jumpToImage(i))
+            Fail("cannot reach image " + std::to_string(i) + " of " + icoPath.toStdString());
+        const QImage image = reader.read().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        if (image.isNull() || image.width() != image.height())
+            Fail("image " + std::to_string(i) + " of " + icoPath.toStdString() + " is not square");
+        const std::string symbol = "Icon" + std::to_string(i);
+        WritePixels(out, symbol, image);
+        table += "    {" + std::to_string(image.width()) + ", " + symbol + "},\n";
+    }
+    table += "};\nextern const int IconImageCount = " + std::to_string(count) +
+             ";\nextern const char* const IconName = \"" + IconFile +
+             "\";\n\n} // namespace pictures\n";
+    out += table;
+
+    QFile f(QString::fromLocal8Bit(argv[2]));
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
+        f.write(out.data(), qint64(out.size())) != qint64(out.size()))
+        Fail(std::string("cannot write ") + argv[2]);
+    return 0;
+}

@@ -1,0 +1,108 @@
+// The pixels made at build time for display against the shipped BMPs and
+// icon they come from: every picture is there, keyed pictures are
+// see-through exactly where the BMP has its bottom-left pixel's colour and
+// show the BMP's colour everywhere else, the background is the BMP
+// enlarged, and the icon's images are the .ico's.
+#include "Pictures.h"
+#include "ResourceFile.h"
+
+#include <QDir>
+#include <QImageReader>
+#include <QTest>
+
+namespace {
+
+QString Hex(QRgb c) {
+    return QStringLiteral("#%1").arg(c, 8, 16, QLatin1Char('0'));
+}
+
+// The first pixel where two images differ, or an empty string.
+QString FirstDifference(const QImage& got, const QImage& expected) {
+    if (got.size() != expected.size())
+        return QStringLiteral("size %1x%2, expected %3x%4")
+            .arg(got.width())
+            .arg(got.height())
+            .arg(expected.width())
+            .arg(expected.height());
+    for (int y = 0; y < got.height(); ++y)
+        for (int x = 0; x < got.width(); ++x)
+            if (got.pixel(x, y) != expected.pixel(x, y))
+                return QStringLiteral("(%1,%2): %3, expected %4")
+                    .arg(x)
+                    .arg(y)
+                    .arg(Hex(got.pixel(x, y)), Hex(expected.pixel(x, y)));
+    return {};
+}
+
+} // namespace
+
+class TestPrepared : public QObject {
+    Q_OBJECT
+
+private slots:
+    void everyPictureIsPrepared() {
+        const QStringList files = QDir(QStringLiteral(":/pictures")).entryList({"*.bmp"});
+        QCOMPARE(files.size(), 15);
+        for (const QString& file : files)
+            QVERIFY2(pictures::Find(file.chopped(4).toStdString()), qPrintable(file));
+        QCOMPARE(pictures::Find("Image9"), nullptr);
+    }
+
+    void matchesItsBmp_data() {
+        QTest::addColumn<QString>("name");
+        for (int i = 0; i < pictures::PreparedCount; ++i)
+            QTest::newRow(pictures::PreparedPictures[i].name)
+                << QString::fromLatin1(pictures::PreparedPictures[i].name);
+    }
+
+    void matchesItsBmp() {
+        QFETCH(QString, name);
+        const pictures::Prepared& p = *pictures::Find(name.toStdString());
+        const QImage bmp = Picture(name + QStringLiteral(".bmp"));
+        QVERIFY(!bmp.isNull());
+        QCOMPARE(QSize(p.width, p.height), bmp.size());
+        QCOMPARE(pictures::Original(p), bmp);
+
+        const QImage shown = pictures::Shown(p);
+        QCOMPARE(shown.format(),
+                 p.keyed ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
+        // Shown over the embedded pixels, not a copy of them.
+        QCOMPARE(static_cast<const void*>(shown.constBits()), static_cast<const void*>(p.pixels));
+
+        // Drawn at another size only by enlarging without smoothing.
+        const QImage source =
+            shown.size() == bmp.size()
+                ? bmp
+                : bmp.scaled(shown.size(), Qt::IgnoreAspectRatio, Qt::FastTransformation);
+        QImage expected(source.size(), shown.format());
+        const QRgb key = bmp.pixel(0, bmp.height() - 1);
+        for (int y = 0; y < source.height(); ++y)
+            for (int x = 0; x < source.width(); ++x) {
+                const QRgb c = source.pixel(x, y);
+                expected.setPixel(x, y, p.keyed && c == key ? 0u : c | 0xFF000000u);
+            }
+        const QString diff = FirstDifference(shown, expected);
+        QVERIFY2(diff.isEmpty(), qPrintable(diff));
+    }
+
+    void iconIsTheIcosImages() {
+        QImageReader reader(PicturePath(QStringLiteral("patamoko.ico")), "ico");
+        QCOMPARE(reader.imageCount(), pictures::IconImageCount);
+        const QIcon icon = pictures::Icon("patamoko.ico");
+        QCOMPARE(icon.availableSizes(), (QList<QSize>{QSize(32, 32), QSize(16, 16)}));
+        for (int i = 0; i < reader.imageCount(); ++i) {
+            QVERIFY(reader.jumpToImage(i));
+            const QImage fromIco =
+                reader.read().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+            const QSize size = fromIco.size();
+            const QImage made =
+                icon.pixmap(size).toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+            const QString diff = FirstDifference(made, fromIco);
+            QVERIFY2(diff.isEmpty(), qPrintable(diff));
+        }
+        QVERIFY_THROWS_EXCEPTION(std::runtime_error, pictures::Icon("other.ico"));
+    }
+};
+
+QTEST_MAIN(TestPrepared)
+#include "tst_prepared.moc"
