@@ -8,6 +8,7 @@
 #include <QEvent>
 #include <QGuiApplication>
 #include <QKeyEvent>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QScreen>
 #include <QScrollBar>
@@ -144,11 +145,18 @@ void TImage::PictureChanged() {
     update();
 }
 
-void TImage::paintEvent(QPaintEvent*) {
+void TImage::paintEvent(QPaintEvent* event) {
     if (shown_.isNull())
         return;
+    // Rectangle by rectangle, each under a clip of just itself: under the
+    // clip of a whole region (the opaque controls above cut holes in it)
+    // Qt's raster engine blends span by span instead of blitting, several
+    // times slower, and starts its thread pool for large pictures.
     QPainter p(this);
-    p.drawPixmap(0, 0, shown_);
+    for (const QRect& r : event->region()) {
+        p.setClipRect(r);
+        p.drawPixmap(r.topLeft(), shown_, r);
+    }
 }
 
 // --- TLabel ----------------------------------------------------------------
