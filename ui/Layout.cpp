@@ -135,8 +135,8 @@ const std::array<Component, 72> Components = {{
                   "右回し", "枠の中の周りの八つのマスを時計回りに四分の一回します。テンキーの6でも同じです。"),
     PictureButton(&TForm1::BitBtn4, "BitBtn4", ButtonLeft[0], ButtonTop[0], 5, &TForm1::BitBtn4Click, &TForm1::BitBtn4KeyUp,
                   "左回し", "枠の中の周りの八つのマスを反時計回りに四分の一回します。テンキーの4でも同じです。"),
-    {&TForm1::Edit1, "Edit1", 464, 383, 113, 20, {.caption = SupportUrl, .tabOrder = 6, .tabStop = false, .readOnly = true}},
-    {&TForm1::Memo1, "Memo1", 2, 88, 577, 17, {.visible = false, .tabOrder = 7, .tabStop = false, .readOnly = true}},
+    {&TForm1::Edit1, "Edit1", 464, 383, 113, 20, {.caption = SupportUrl, .tabOrder = 6, .tabStop = false, .readOnly = true, .accessibleName = "サポートのホームページ"}},
+    {&TForm1::Memo1, "Memo1", 2, 88, 577, 17, {.visible = false, .tabOrder = 7, .tabStop = false, .readOnly = true, .accessibleName = "ドキュメント"}},
     {&TForm1::Button1, "Button1", 464, 357, 110, 20, {.caption = "ﾄﾞｷｭﾒﾝﾄのON/OFF", .font = &ButtonFont, .tabOrder = 8, .onClick = &TForm1::Button1Click,
                                                    .accessibleName = "ドキュメントの表示切り替え", .accessibleDescription = "説明文を盤面の上に表示します。もう一度押すと消えます。"}},
 }};

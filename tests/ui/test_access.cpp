@@ -1,15 +1,22 @@
-// What assistive technology is told: names and descriptions of the buttons,
-// and the board, the goal, the frame and the counters as text.
+// What assistive technology is told: the window's tree of roles and names,
+// names and descriptions of the buttons, the board, the goal, the frame and
+// the counters as text, and the read-only edit.
 #include "UiTest.h"
 
 #include <QAccessible>
+
+#include <climits>
 
 using namespace patamoko;
 
 namespace {
 
-QString Spoken(QWidget* w, QAccessible::Text t) {
-    QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(w);
+QAccessibleInterface* Iface(QObject* o) {
+    return QAccessible::queryAccessibleInterface(o);
+}
+
+QString Spoken(QObject* o, QAccessible::Text t) {
+    QAccessibleInterface* iface = Iface(o);
     return iface ? iface->text(t) : QStringLiteral("<none>");
 }
 
@@ -22,6 +29,73 @@ class AccessTest : public uitest::WindowFixture {
     Q_OBJECT
 
 private slots:
+
+    // The frame's children in order: the controls and the named pictures;
+    // the background, the banner, the 50 cells and the four piece pictures
+    // are left out.
+    void tree() {
+        QAccessibleInterface* form = Iface(Form1);
+        QCOMPARE(form->role(), QAccessible::Window);
+        QCOMPARE(form->text(QAccessible::Name), uitest::Title);
+
+        struct Row {
+            QWidget* w;
+            QAccessible::Role role;
+            QString name;
+        };
+        const Row rows[] = {
+            {Form1->Image1, QAccessible::Graphic, "盤面"},
+            {Form1->Image5, QAccessible::Graphic, "目標の図形"},
+            {Form1->Stage, QAccessible::StaticText, "1"},
+            {Form1->Label2, QAccessible::StaticText, "面"},
+            {Form1->Te, QAccessible::StaticText, "0/1"},
+            {Form1->Label4, QAccessible::StaticText, "手"},
+            {Form1->Waku, QAccessible::Graphic, "枠"},
+            {Form1->BotLeft, QAccessible::Button, "枠を左へ"},
+            {Form1->BitBtn1, QAccessible::Button, "枠を右へ"},
+            {Form1->BitBtn2, QAccessible::Button, "枠を下へ"},
+            {Form1->BitBtn3, QAccessible::Button, "枠を上へ"},
+            {Form1->BitBtn5, QAccessible::Button, "右回し"},
+            {Form1->BitBtn4, QAccessible::Button, "左回し"},
+            {Form1->Edit1, QAccessible::EditableText, "サポートのホームページ"},
+            {Form1->Memo1, QAccessible::EditableText, "ドキュメント"},
+            {Form1->Button1, QAccessible::Button, "ドキュメントの表示切り替え"},
+        };
+        QCOMPARE(form->childCount(), int(std::size(rows)));
+        for (int i = 0; i < form->childCount(); ++i) {
+            const Row& row = rows[i];
+            QAccessibleInterface* child = form->child(i);
+            QCOMPARE(child->object(), row.w);
+            QCOMPARE(child->role(), row.role);
+            QCOMPARE(child->text(QAccessible::Name), row.name);
+            QCOMPARE(form->indexOfChild(child), i);
+            QCOMPARE(child->parent(), form);
+        }
+        // A picture left out is no child, however it is asked for.
+        for (QWidget* w :
+             {static_cast<QWidget*>(Form1->Image3), static_cast<QWidget*>(Form1->Ban20),
+              static_cast<QWidget*>(Form1->Koma2)})
+            QCOMPARE(form->indexOfChild(Iface(w)), -1);
+        QVERIFY(Iface(Form1->Memo1)->state().invisible);
+    }
+
+    // The unit labels say what they show; their stored hints, which speak
+    // of 50 stages and a par of 12, stay the mouse's only.
+    void labelsDoNotSpeakTheirHints_data() {
+        QTest::addColumn<QString>("label");
+        QTest::addColumn<QString>("hint");
+        QTest::newRow("Label2") << "Label2"
+                                << "全５０面";
+        QTest::newRow("Label4") << "Label4"
+                                << "１２手詰";
+    }
+    void labelsDoNotSpeakTheirHints() {
+        QFETCH(QString, label);
+        auto* w = Form1->findChild<QWidget*>(label);
+        QTEST(w->toolTip(), "hint");
+        QCOMPARE(Spoken(w, QAccessible::Description), QString());
+        QVERIFY(Iface(w)->state().readOnly);
+    }
 
     void buttonsSayWhatTheyDo_data() {
         QTest::addColumn<QString>("button");
@@ -87,6 +161,49 @@ private slots:
                     .startsWith("1段目 ・・●・・、2段目 ・◎"));
         QVERIFY(Spoken(Form1->Image5, QAccessible::Description).contains("2段目 ・●・◎・"));
         QCOMPARE(Spoken(Form1->Stage, QAccessible::Description), "第12面");
+    }
+
+    // The support address: read-only, its text readable and selectable
+    // through the text interface, each character where the edit shows it.
+    void readOnlyEdit() {
+        QAccessibleInterface* edit = Iface(Form1->Edit1);
+        QVERIFY(edit->state().readOnly);
+        QVERIFY(!edit->state().editable);
+        QAccessibleTextInterface* text = edit->textInterface();
+        QVERIFY(text);
+        const QString url = Form1->Edit1->text();
+        QCOMPARE(text->characterCount(), url.size());
+        QCOMPARE(text->text(0, text->characterCount()), url);
+        QCOMPARE(edit->text(QAccessible::Value), url);
+
+        text->setSelection(0, 8, 11);
+        QCOMPARE(Form1->Edit1->selectedText(), "www");
+        int start = -1, end = -1;
+        text->selection(0, &start, &end);
+        QCOMPARE(start, 8);
+        QCOMPARE(end, 11);
+        QCOMPARE(text->selectionCount(), 1);
+        text->removeSelection(0);
+        QCOMPARE(text->selectionCount(), 0);
+
+        // From either end of a text wider than the edit: the characters in
+        // view lie left to right inside it, and a point in one finds it.
+        const QRect box(Form1->Edit1->mapToGlobal(QPoint(0, 0)), Form1->Edit1->size());
+        for (int caret : {0, int(url.size())}) {
+            text->setCursorPosition(caret);
+            int shown = 0, lastLeft = INT_MIN;
+            for (int i = 0; i < url.size(); ++i) {
+                const QRect r = text->characterRect(i);
+                QVERIFY(r.left() > lastLeft);
+                lastLeft = r.left();
+                if (!box.contains(r))
+                    continue;
+                ++shown;
+                QCOMPARE(text->offsetAtPoint(r.center()), i);
+            }
+            QVERIFY2(shown > 5, qPrintable(QString::number(shown)));
+        }
+        QVERIFY(text->characterRect(int(url.size())).isNull());
     }
 };
 

@@ -1,5 +1,6 @@
 #include "Application.h"
 
+#include "Accessible.h"
 #include "AutoRepeat.h"
 #include "Controls.h"
 #include "Session.h"
@@ -48,6 +49,7 @@ TApplication::TApplication(const char* programName) {
         app_ = std::make_unique<GuardedApplication>(argcStore, argvStore);
     }
     UseDetectableAutoRepeat();
+    InstallAccessibleFactory();
     Application = this;
 }
 
