@@ -14,6 +14,9 @@
 namespace layout {
 
 using namespace places;
+using patamoko::DirDown, patamoko::DirLeft, patamoko::DirRight, patamoko::DirUp;
+using patamoko::Op;
+using patamoko::TurnCCW, patamoko::TurnCW;
 
 const char* const SupportUrl = product::HomePage;
 
@@ -53,9 +56,10 @@ Component GoalCell(TImage* TForm1::*field, const char* name, int k) {
             {.stretch = true, .transparent = true}};
 }
 
+// The buttons' descriptions are the state of the game in words (Unit1).
 Component PictureButton(TBitBtn* TForm1::*field, const char* name, int left, int top, int tabOrder,
                         ClickHandler onClick, KeyHandler onKeyUp, const char* spokenName,
-                        const char* spokenDescription) {
+                        patamoko::Op op) {
     return {field,
             name,
             left,
@@ -67,7 +71,7 @@ Component PictureButton(TBitBtn* TForm1::*field, const char* name, int left, int
              .onClick = onClick,
              .onKeyUp = onKeyUp,
              .accessibleName = spokenName,
-             .accessibleDescription = spokenDescription}};
+             .keypadOp = op}};
 }
 
 } // namespace
@@ -107,7 +111,7 @@ const std::array<Component, 72> Components = {{
     BoardCell(&TForm1::Ban20, "Ban20", 20),  BoardCell(&TForm1::Ban21, "Ban21", 21),
     BoardCell(&TForm1::Ban22, "Ban22", 22),  BoardCell(&TForm1::Ban23, "Ban23", 23),
     BoardCell(&TForm1::Ban24, "Ban24", 24),
-    {&TForm1::Waku, "Waku", WakuPlaces[7].left, WakuPlaces[7].top, 210, 211, {.picture = "Waku", .autoSize = true, .transparent = true, .accessibleName = "枠", .accessibleDescription = "左上"}},
+    {&TForm1::Waku, "Waku", WakuPlaces[7].left, WakuPlaces[7].top, 210, 211, {.picture = "Waku", .autoSize = true, .transparent = true, .accessibleName = "枠"}},
     GoalCell(&TForm1::Ban00s, "Ban00s", 0),
     {&TForm1::Koma1s, "Koma1s", 78, 334, 36, 36, {.picture = "Koma1s", .stretch = true, .transparent = true, .visible = false}},
     {&TForm1::Koma2s, "Koma2s", 62, 326, 36, 36, {.picture = "Koma2s", .stretch = true, .transparent = true}},
@@ -124,17 +128,17 @@ const std::array<Component, 72> Components = {{
     GoalCell(&TForm1::Ban21s, "Ban21s", 21), GoalCell(&TForm1::Ban22s, "Ban22s", 22),
     GoalCell(&TForm1::Ban23s, "Ban23s", 23), GoalCell(&TForm1::Ban24s, "Ban24s", 24),
     PictureButton(&TForm1::BotLeft, "BotLeft", ButtonLeft[0], ButtonTop[1], 0, &TForm1::BotLeftClick, &TForm1::BotLeftKeyUp,
-                  "枠を左へ", "枠を左へ一つ動かします。テンキーの1でも同じです。"),
+                  "枠を左へ", {Op::Move, DirLeft}),
     PictureButton(&TForm1::BitBtn1, "BitBtn1", ButtonLeft[2], ButtonTop[1], 1, &TForm1::BitBtn1Click, &TForm1::BitBtn1KeyUp,
-                  "枠を右へ", "枠を右へ一つ動かします。テンキーの3でも同じです。"),
+                  "枠を右へ", {Op::Move, DirRight}),
     PictureButton(&TForm1::BitBtn2, "BitBtn2", ButtonLeft[1], ButtonTop[1], 2, &TForm1::BitBtn2Click, &TForm1::BitBtn2KeyUp,
-                  "枠を下へ", "枠を下へ一つ動かします。テンキーの2でも同じです。"),
+                  "枠を下へ", {Op::Move, DirDown}),
     PictureButton(&TForm1::BitBtn3, "BitBtn3", ButtonLeft[1], ButtonTop[0], 3, &TForm1::BitBtn3Click, &TForm1::BitBtn3KeyUp,
-                  "枠を上へ", "枠を上へ一つ動かします。テンキーの5でも同じです。"),
+                  "枠を上へ", {Op::Move, DirUp}),
     PictureButton(&TForm1::BitBtn5, "BitBtn5", ButtonLeft[2], ButtonTop[0], 4, &TForm1::BitBtn5Click, &TForm1::BitBtn5KeyUp,
-                  "右回し", "枠の中の周りの八つのマスを時計回りに四分の一回します。テンキーの6でも同じです。"),
+                  "右回し", {Op::Turn, TurnCW}),
     PictureButton(&TForm1::BitBtn4, "BitBtn4", ButtonLeft[0], ButtonTop[0], 5, &TForm1::BitBtn4Click, &TForm1::BitBtn4KeyUp,
-                  "左回し", "枠の中の周りの八つのマスを反時計回りに四分の一回します。テンキーの4でも同じです。"),
+                  "左回し", {Op::Turn, TurnCCW}),
     {&TForm1::Edit1, "Edit1", 464, 383, 113, 20, {.caption = SupportUrl, .tabOrder = 6, .tabStop = false, .readOnly = true, .accessibleName = "サポートのホームページ"}},
     {&TForm1::Memo1, "Memo1", 2, 88, 577, 17, {.visible = false, .tabOrder = 7, .tabStop = false, .readOnly = true, .accessibleName = "ドキュメント"}},
     {&TForm1::Button1, "Button1", 464, 357, 110, 20, {.caption = "ﾄﾞｷｭﾒﾝﾄのON/OFF", .font = &ButtonFont, .tabOrder = 8, .onClick = &TForm1::Button1Click,
@@ -195,6 +199,11 @@ const std::array<TImage * TForm1::*, 25> GoalCells = {
     &TForm1::Ban10s, &TForm1::Ban11s, &TForm1::Ban12s, &TForm1::Ban13s, &TForm1::Ban14s,
     &TForm1::Ban15s, &TForm1::Ban16s, &TForm1::Ban17s, &TForm1::Ban18s, &TForm1::Ban19s,
     &TForm1::Ban20s, &TForm1::Ban21s, &TForm1::Ban22s, &TForm1::Ban23s, &TForm1::Ban24s,
+};
+
+const std::array<TBitBtn * TForm1::*, 6> PictureButtons = {
+    &TForm1::BotLeft, &TForm1::BitBtn1, &TForm1::BitBtn2,
+    &TForm1::BitBtn3, &TForm1::BitBtn5, &TForm1::BitBtn4,
 };
 
 namespace {
@@ -264,6 +273,14 @@ void Apply(TForm1& form, TButton& w, const Props& p) {
 void Apply(TForm1& form, TBitBtn& w, const Props& p) {
     ApplyButton(form, w, p);
     w.SetGlyph(pictures::Shown(FindPicture(p.picture))); // a glyph's own pixels
+    if (p.keypadOp) {
+        const auto& ops = patamoko::KeypadOps;
+        const auto at = std::find(ops.begin(), ops.end(), *p.keypadOp);
+        if (at != ops.end())
+            w.setAccessibleName(QStringLiteral("%1（テンキー%2）")
+                                    .arg(Text(p.accessibleName))
+                                    .arg(at - ops.begin() + 1));
+    }
     if (p.onKeyUp)
         w.OnKeyUp = [&form, h = p.onKeyUp](QObject* sender, uint16_t& key,
                                            Qt::KeyboardModifiers shift) {

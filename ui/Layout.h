@@ -6,6 +6,7 @@
 #include "Unit1.h"
 
 #include <array>
+#include <optional>
 #include <variant>
 
 namespace layout {
@@ -43,6 +44,9 @@ struct Props {
     // For assistive technology only; nothing visible.
     const char* accessibleName = nullptr;
     const char* accessibleDescription = nullptr;
+    // A picture button's operation: its spoken name adds the keypad digit
+    // that does the same.
+    std::optional<patamoko::Op> keypadOp = std::nullopt;
 };
 
 struct Component {
@@ -70,6 +74,9 @@ extern const char* const SupportUrl;
 // The cells in index order, as fields of the window.
 extern const std::array<TImage * TForm1::*, 25> BoardCells;
 extern const std::array<TImage * TForm1::*, 25> GoalCells;
+
+// The six picture buttons, as fields of the window.
+extern const std::array<TBitBtn * TForm1::*, 6> PictureButtons;
 
 // Builds every component of `form` from the table, in order.
 void Build(TForm1& form);

@@ -3,6 +3,8 @@
 #include "Keys.h"
 #include "Layout.h"
 
+#include <QAccessible>
+
 using namespace patamoko;
 
 TForm1* Form1 = nullptr;
@@ -53,6 +55,51 @@ void PaintCells(const std::array<TImage * TForm1::*, 25>& cellFields, TImage* so
     }
 }
 
+// Where the frame stands, by keypad position 1..9.
+const char* const FrameNames[10] = {"",     "左下", "下",   "右下", "左",
+                                    "中央", "右",   "左上", "上",   "右上"};
+
+// The position whose place the frame shows: the layout's place before the
+// first move, then the last one PlaceWaku gave it.
+int32_t ShownFramePos() {
+    const QPoint at = Form1->Waku->pos();
+    for (int32_t pos = 1; pos <= 9; ++pos)
+        if (at == QPoint(places::WakuPlaces[pos].left, places::WakuPlaces[pos].top))
+            return pos;
+    return 0;
+}
+
+QString FrameName() {
+    return QString::fromUtf8(FrameNames[ShownFramePos()]);
+}
+
+QString TurnsText() {
+    return QStringLiteral("%1手目、規定は%2手")
+        .arg(PuzzleState.MoveCount)
+        .arg(PuzzleState.ParMoves);
+}
+
+// A screen reader speaks a change only of the control that has the focus,
+// and while the game is played that is one of the six picture buttons. So
+// each of them carries the state in words as its description, leading
+// with what the last action changed; a screen reader speaks the new
+// description as it is set, and again with the button when it gets the
+// focus (after Tab, or when a notice has closed).
+void Announce(const QString& text) {
+    for (TBitBtn* TForm1::*field : layout::PictureButtons) {
+        TBitBtn* button = Form1->*field;
+        if (button->accessibleDescription() != text) {
+            button->setAccessibleDescription(text);
+        } else {
+            // The same words again, at the edge or at the turn limit, still
+            // tell the player that the key was taken; Qt need not send an
+            // unchanged value.
+            QAccessibleEvent again(button, QAccessible::DescriptionChanged);
+            QAccessible::updateAccessibility(&again);
+        }
+    }
+}
+
 } // namespace
 
 TForm1::TForm1() {
@@ -67,6 +114,7 @@ void TForm1::FormCreate(QObject*) {
     DocShown = false;
     PaintCells(layout::BoardCells, Koma1);
     PaintCells(layout::GoalCells, Koma1s);
+    Waku->setAccessibleDescription(FrameName());
     SetGameView(&FormView);
     StartGame(); // the frame already stands at position 7 in the layout
 }
@@ -141,8 +189,13 @@ void ShowStage() {
 void ShowTe() {
     const TPuzzleState& s = PuzzleState;
     Form1->Te->SetCaption(QStringLiteral("%1/%2").arg(s.MoveCount).arg(s.ParMoves));
-    Form1->Te->setAccessibleDescription(
-        QStringLiteral("%1手目、規定は%2手").arg(s.MoveCount).arg(s.ParMoves));
+    Form1->Te->setAccessibleDescription(TurnsText());
+    // No turn made yet: a stage has just been loaded.
+    const QString state = TurnsText() + QStringLiteral("。枠は%1。").arg(FrameName());
+    if (s.MoveCount == 0)
+        Announce(Form1->Stage->accessibleDescription() + u'。' + state);
+    else
+        Announce(state);
 }
 
 void DrawBoard() {
@@ -158,14 +211,18 @@ void DrawGoal() {
 }
 
 void PlaceWaku(int32_t pos) {
-    // Where the frame stands, by keypad position 1..9.
-    static const char* const names[10] = {"",     "左下", "下",   "右下", "左",
-                                          "中央", "右",   "左上", "上",   "右上"};
     if (pos < 1 || pos > 9)
         return;
+    // The core places the frame after every move, also one that the edge
+    // of the board stopped.
+    const bool moved = pos != ShownFramePos();
     Form1->Waku->SetLeft(places::WakuPlaces[pos].left);
     Form1->Waku->SetTop(places::WakuPlaces[pos].top);
-    Form1->Waku->setAccessibleDescription(QString::fromUtf8(names[pos]));
+    Form1->Waku->setAccessibleDescription(FrameName());
+    if (moved)
+        Announce(QStringLiteral("枠は%1。").arg(FrameName()) + TurnsText() + u'。');
+    else
+        Announce(QStringLiteral("端です。枠は%1のまま。").arg(FrameName()) + TurnsText() + u'。');
 }
 
 void ShowNotice(std::string_view text, std::string_view caption) {

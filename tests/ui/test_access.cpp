@@ -1,13 +1,16 @@
 // What assistive technology is told: the window's tree of roles and names,
-// names and descriptions of the buttons, the board, the goal, the frame and
-// the counters as text, and the read-only edit.
+// the state in words on the focused button after every action, the board,
+// the goal and the counters as text, and the read-only edit.
 #include "UiTest.h"
+
+#include "Layout.h"
 
 #include <QAccessible>
 
 #include <climits>
 
 using namespace patamoko;
+using uitest::Keypad;
 
 namespace {
 
@@ -18,6 +21,10 @@ QAccessibleInterface* Iface(QObject* o) {
 QString Spoken(QObject* o, QAccessible::Text t) {
     QAccessibleInterface* iface = Iface(o);
     return iface ? iface->text(t) : QStringLiteral("<none>");
+}
+
+QWidget* Focus() {
+    return QApplication::focusWidget();
 }
 
 const QString EmptyRows =
@@ -51,12 +58,12 @@ private slots:
             {Form1->Te, QAccessible::StaticText, "0/1"},
             {Form1->Label4, QAccessible::StaticText, "手"},
             {Form1->Waku, QAccessible::Graphic, "枠"},
-            {Form1->BotLeft, QAccessible::Button, "枠を左へ"},
-            {Form1->BitBtn1, QAccessible::Button, "枠を右へ"},
-            {Form1->BitBtn2, QAccessible::Button, "枠を下へ"},
-            {Form1->BitBtn3, QAccessible::Button, "枠を上へ"},
-            {Form1->BitBtn5, QAccessible::Button, "右回し"},
-            {Form1->BitBtn4, QAccessible::Button, "左回し"},
+            {Form1->BotLeft, QAccessible::Button, "枠を左へ（テンキー1）"},
+            {Form1->BitBtn1, QAccessible::Button, "枠を右へ（テンキー3）"},
+            {Form1->BitBtn2, QAccessible::Button, "枠を下へ（テンキー2）"},
+            {Form1->BitBtn3, QAccessible::Button, "枠を上へ（テンキー5）"},
+            {Form1->BitBtn5, QAccessible::Button, "右回し（テンキー6）"},
+            {Form1->BitBtn4, QAccessible::Button, "左回し（テンキー4）"},
             {Form1->Edit1, QAccessible::EditableText, "サポートのホームページ"},
             {Form1->Memo1, QAccessible::EditableText, "ドキュメント"},
             {Form1->Button1, QAccessible::Button, "ドキュメントの表示切り替え"},
@@ -77,6 +84,8 @@ private slots:
               static_cast<QWidget*>(Form1->Koma2)})
             QCOMPARE(form->indexOfChild(Iface(w)), -1);
         QVERIFY(Iface(Form1->Memo1)->state().invisible);
+        QCOMPARE(Spoken(Form1->Button1, QAccessible::Description),
+                 "説明文を盤面の上に表示します。もう一度押すと消えます。");
     }
 
     // The unit labels say what they show; their stored hints, which speak
@@ -97,51 +106,86 @@ private slots:
         QVERIFY(Iface(w)->state().readOnly);
     }
 
-    void buttonsSayWhatTheyDo_data() {
+    // The digit in each picture button's name does what the button does.
+    void buttonNamesGiveTheirKeys_data() {
         QTest::addColumn<QString>("button");
-        QTest::addColumn<QString>("name");
-        QTest::addColumn<QString>("key"); // the keypad digit the description names
-        QTest::newRow("BotLeft") << "BotLeft"
-                                 << "枠を左へ"
-                                 << "1";
-        QTest::newRow("BitBtn1") << "BitBtn1"
-                                 << "枠を右へ"
-                                 << "3";
-        QTest::newRow("BitBtn2") << "BitBtn2"
-                                 << "枠を下へ"
-                                 << "2";
-        QTest::newRow("BitBtn3") << "BitBtn3"
-                                 << "枠を上へ"
-                                 << "5";
-        QTest::newRow("BitBtn5") << "BitBtn5"
-                                 << "右回し"
-                                 << "6";
-        QTest::newRow("BitBtn4") << "BitBtn4"
-                                 << "左回し"
-                                 << "4";
+        for (const char* b : {"BotLeft", "BitBtn1", "BitBtn2", "BitBtn3", "BitBtn5", "BitBtn4"})
+            QTest::newRow(b) << b;
     }
-    void buttonsSayWhatTheyDo() {
+    void buttonNamesGiveTheirKeys() {
         QFETCH(QString, button);
-        QFETCH(QString, key);
         auto* w = Form1->findChild<QWidget*>(button);
-        QTEST(Spoken(w, QAccessible::Name), "name");
-        QVERIFY(Spoken(w, QAccessible::Description).contains("テンキーの" + key));
-        QCOMPARE(QAccessible::queryAccessibleInterface(w)->role(), QAccessible::Button);
+        const QString name = Spoken(w, QAccessible::Name);
+        const qsizetype at = name.indexOf(QStringLiteral("テンキー"));
+        QVERIFY2(at > 0, qPrintable(name));
+        const char digit = name.at(at + 4).toLatin1();
+
+        // From the middle, where every operation changes something.
+        const auto fromCentre = [] {
+            uitest::Click(Form1->BitBtn1);
+            uitest::Click(Form1->BitBtn2);
+            QCOMPARE(WakuPos, 5);
+        };
+        fromCentre();
+        uitest::Click(w);
+        const TPuzzleState byClick = PuzzleState;
+        const int32_t wakuByClick = WakuPos;
+
+        uitest::CloseWindow();
+        uitest::OpenWindow();
+        fromCentre();
+        Keypad(digit);
+        QCOMPARE(WakuPos, wakuByClick);
+        QCOMPARE(PuzzleState.Board, byClick.Board);
+        QCOMPARE(PuzzleState.MoveCount, byClick.MoveCount);
     }
 
-    void documentationButton() {
-        QCOMPARE(Spoken(Form1->Button1, QAccessible::Name), "ドキュメントの表示切り替え");
-        QVERIFY(!Spoken(Form1->Button1, QAccessible::Description).isEmpty());
+    // After every action the focused button says the new state, leading with
+    // what changed; the other picture buttons say the same. (That a screen
+    // reader is told of each change, also of the same words again, is
+    // checked on the accessibility bus: offscreen, Qt sends no events.)
+    void focusedButtonTellsTheState() {
+        uitest::BoxWatcher watcher;
+        QString sayingDuringNotice;
+        watcher.whileOpen = [&](QMessageBox*) {
+            sayingDuringNotice = Spoken(Form1->BotLeft, QAccessible::Description);
+        };
+        QCOMPARE(Focus(), Form1->BotLeft);
+
+        struct Step {
+            const char* what;
+            char key;
+            QString said;
+        };
+        const Step steps[] = {
+            {"at the start", 0, "第1面。0手目、規定は1手。枠は左上。"},
+            {"blocked at the left edge", '1', "端です。枠は左上のまま。0手目、規定は1手。"},
+            {"blocked again", '1', "端です。枠は左上のまま。0手目、規定は1手。"},
+            {"down", '2', "枠は左。0手目、規定は1手。"},
+            {"down", '2', "枠は左下。0手目、規定は1手。"},
+            {"turn", '6', "1手目、規定は1手。枠は左下。"},
+            {"turn back", '4', "2手目、規定は1手。枠は左下。"},
+            {"turn that clears stage 1", '4', "第2面。0手目、規定は1手。枠は左下。"},
+        };
+        for (const Step& step : steps) {
+            if (step.key)
+                Keypad(step.key);
+            const QString now = Spoken(Focus(), QAccessible::Description);
+            QVERIFY2(now == step.said, qPrintable(QStringLiteral("%1: %2").arg(step.what, now)));
+            for (TBitBtn* TForm1::*b : layout::PictureButtons)
+                QCOMPARE(Spoken(Form1->*b, QAccessible::Description), step.said);
+        }
+        // The notice came after the clearing turn was told, before the new stage.
+        QCOMPARE(watcher.boxes.size(), size_t(1));
+        QCOMPARE(sayingDuringNotice, "3手目、規定は1手。枠は左下。");
+        QCOMPARE(Focus(), Form1->BotLeft);
     }
 
-    // The state follows play: a turn and a frame move of stage 1.
+    // The board, the goal, the frame and the counters as text follow play.
     void boardGoalFrameAndCounters() {
-        QCOMPARE(Spoken(Form1->Image1, QAccessible::Name), "盤面");
         QCOMPARE(Spoken(Form1->Image1, QAccessible::Description), EmptyRows + "5段目 ●・・・・");
-        QCOMPARE(Spoken(Form1->Image5, QAccessible::Name), "目標の図形");
         QCOMPARE(Spoken(Form1->Image5, QAccessible::Description), EmptyRows + "5段目 ・・●・・");
         QCOMPARE(Spoken(Form1->Waku, QAccessible::Description), "左上");
-        QCOMPARE(Spoken(Form1->Te, QAccessible::Name), "0/1");
         QCOMPARE(Spoken(Form1->Te, QAccessible::Description), "0手目、規定は1手");
         QCOMPARE(Spoken(Form1->Stage, QAccessible::Description), "第1面");
 
@@ -152,6 +196,7 @@ private slots:
         QCOMPARE(Spoken(Form1->Image1, QAccessible::Description),
                  "1段目 ・・・・・、2段目 ・・・・・、3段目 ●・・・・、4段目 ・・・・・、5段目 "
                  "・・・・・");
+        QCOMPARE(Spoken(Form1->Te, QAccessible::Name), "1/1");
         QCOMPARE(Spoken(Form1->Te, QAccessible::Description), "1手目、規定は1手");
     }
 
