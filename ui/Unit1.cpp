@@ -1,9 +1,8 @@
 #include "Unit1.h"
 
+#include "Accessible.h"
 #include "Keys.h"
 #include "Layout.h"
-
-#include <QAccessible>
 
 using namespace patamoko;
 
@@ -87,16 +86,9 @@ QString TurnsText() {
 // focus (after Tab, or when a notice has closed).
 void Announce(const QString& text) {
     for (TBitBtn* TForm1::*field : layout::PictureButtons) {
-        TBitBtn* button = Form1->*field;
-        if (button->accessibleDescription() != text) {
-            button->setAccessibleDescription(text);
-        } else {
-            // The same words again, at the edge or at the turn limit, still
-            // tell the player that the key was taken; Qt need not send an
-            // unchanged value.
-            QAccessibleEvent again(button, QAccessible::DescriptionChanged);
-            QAccessible::updateAccessibility(&again);
-        }
+        // The same words again, at the edge or at the turn limit, still
+        // tell the player that the key was taken.
+        TellDescription(Form1->*field, text);
     }
 }
 

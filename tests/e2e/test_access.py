@@ -182,11 +182,12 @@ class Access(unittest.TestCase):
 
     @classmethod
     def record(cls, event):
-        """What the event's object says when a screen reader looks at it:
-        Qt sends the object, not the new text, with a property change."""
+        """The event as a screen reader gets it: the text it carries (what
+        Orca speaks for a description change), and what its object says."""
         try:
             src = event.source
             cls.events.append({"type": event.type, "detail1": event.detail1,
+                               "value": event.any_data if isinstance(event.any_data, str) else None,
                                "role": src.getRoleName(), "name": src.name,
                                "description": src.description,
                                "focused": pyatspi.STATE_FOCUSED in src.getState().getStates()})
@@ -218,6 +219,8 @@ class Access(unittest.TestCase):
         for e in cls.events[start:]:
             if e["type"] not in types or (e["type"].startswith("object:state") and not e.get("detail1")):
                 continue
+            if e["type"].startswith("object:property-change") and e.get("value") != said:
+                continue  # the object may say it, but a screen reader speaks the event's text
             if e.get("role") == "push button" and e.get("description") == said \
                     and (e.get("name") == name if name else e.get("focused")):
                 return e

@@ -3,7 +3,16 @@
 #include "Controls.h"
 
 #include <QAccessibleWidget>
+#include <QApplication>
 #include <QFontMetrics>
+
+#ifdef PATAMOKO_ATSPI
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusVariant>
+#include <QLibraryInfo>
+#include <QVersionNumber>
+#endif
 
 namespace {
 
@@ -194,4 +203,47 @@ void InstallAccessibleFactory() {
 
 bool IsAccessibleChild(const QWidget* child) {
     return !qobject_cast<const TImage*>(child) || !child->accessibleName().isEmpty();
+}
+
+#ifdef PATAMOKO_ATSPI
+namespace {
+
+// Qt up to 6.4 puts the object's own reference where the new text of a
+// description change belongs, on the AT-SPI bus; Orca's handler fails on
+// that and says nothing. The event is sent once more as AT-SPI defines it,
+// from Qt's own connection and object path, so that it comes from the
+// object a screen reader knows. Newer Qt sends the text itself.
+void SendDescriptionText(QAccessibleInterface* iface) {
+    static const bool needed = QLibraryInfo::version() < QVersionNumber(6, 5);
+    if (!needed)
+        return;
+    QDBusConnection bus(QStringLiteral("a11y")); // the name Qt's bridge gives it
+    if (!bus.isConnected())
+        return;
+    QDBusMessage signal = QDBusMessage::createSignal(
+        QStringLiteral("/org/a11y/atspi/accessible/") +
+            QString::number(QAccessible::uniqueId(iface)),
+        QStringLiteral("org.a11y.atspi.Event.Object"), QStringLiteral("PropertyChange"));
+    signal << QStringLiteral("accessible-description") << 0 << 0
+           << QVariant::fromValue(QDBusVariant(iface->text(QAccessible::Description)))
+           << QVariantMap();
+    bus.send(signal);
+}
+
+} // namespace
+#endif
+
+void TellDescription(QWidget* w, const QString& text) {
+    if (w->accessibleDescription() != text) {
+        w->setAccessibleDescription(text); // Qt tells of the change itself
+    } else {
+        QAccessibleEvent event(w, QAccessible::DescriptionChanged);
+        QAccessible::updateAccessibility(&event);
+    }
+#ifdef PATAMOKO_ATSPI
+    // A screen reader speaks only what changes on the control with the focus.
+    if (QAccessible::isActive() && w->hasFocus())
+        if (QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(w))
+            SendDescriptionText(iface);
+#endif
 }

@@ -5,6 +5,7 @@
 // a read-only line edit would still claim to be editable.
 #pragma once
 
+class QString;
 class QWidget;
 
 // Installs the factory for the kit's classes; once, before any of their
@@ -15,3 +16,8 @@ void InstallAccessibleFactory();
 // is, a picture only when it has a name (the others repeat what a named
 // one tells, or show nothing worth telling).
 bool IsAccessibleChild(const QWidget* child);
+
+// Sets `w`'s description and tells assistive technology, also when the
+// words are the same as before (the same message again still says that a
+// key was taken).
+void TellDescription(QWidget* w, const QString& text);
