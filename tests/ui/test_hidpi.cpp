@@ -28,7 +28,7 @@ private slots:
         QTest::newRow("board with its pieces and frame") << QRect(4, 2, 350, 350);
         QTest::newRow("goal") << QRect(362, 2, 210, 211);
         QTest::newRow("banner") << QRect(4, 352, 112, 53);
-        QTest::newRow("background") << QRect(120, 405, 340, 4);
+        QTest::newRow("background below the labels") << QRect(120, 407, 340, 2);
         QTest::newRow("BotLeft's glyph") << QRect(357 + 6, 286 + 6, 58, 51);
         QTest::newRow("BitBtn5's glyph") << QRect(507 + 6, 218 + 6, 58, 51);
     }

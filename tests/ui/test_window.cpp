@@ -102,12 +102,13 @@ private slots:
         QCOMPARE(w->isVisible(), visible);
     }
 
-    // Labels that size themselves keep their place and fit their text.
+    // Labels that size themselves keep their place and take the size of
+    // their text cell, as the stored layout has them: 43x43 for "面" and
+    // "手" at 43 pixels.
     void autoSizedLabels() {
         for (TLabel* l : {Form1->Label2, Form1->Label4}) {
             QCOMPARE(l->pos(), l == Form1->Label2 ? QPoint(232, 359) : QPoint(408, 359));
-            const QFontMetrics fm(l->font());
-            QCOMPARE(l->size(), QSize(fm.horizontalAdvance(l->text()), fm.height()));
+            QCOMPARE(l->size(), QSize(43, 43));
         }
     }
 

@@ -10,11 +10,15 @@
 #include <QKeyEvent>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QRawFont>
 #include <QScreen>
 #include <QScrollBar>
+#include <QtEndian>
 
 #include <algorithm>
 #include <cmath>
+#include <tuple>
+#include <utility>
 
 // --- TCanvas ---------------------------------------------------------------
 
@@ -161,13 +165,43 @@ void TImage::paintEvent(QPaintEvent* event) {
 
 // --- TLabel ----------------------------------------------------------------
 
+namespace {
+
+// The rows of a font's text cell above and below the baseline, from its
+// horizontal header (the metrics the layout's Japanese fonts were made
+// with, ascent plus descent = the character height), else from what Qt
+// reports. The ascent is rounded up and the descent down: the cell keeps
+// its height, and glyphs reaching up to the ascent keep their tops.
+std::pair<int, int> TextCellRows(const QFont& font) {
+    const QRawFont raw = QRawFont::fromFont(font);
+    const QByteArray head = raw.fontTable("head");
+    const QByteArray hhea = raw.fontTable("hhea");
+    qreal ascent = 0, descent = 0;
+    if (head.size() >= 20 && hhea.size() >= 8) {
+        const auto unitsPerEm = qFromBigEndian<quint16>(head.constData() + 18);
+        const qreal scale = raw.pixelSize() / qMax<quint16>(unitsPerEm, 1);
+        ascent = qFromBigEndian<qint16>(hhea.constData() + 4) * scale;
+        descent = -qFromBigEndian<qint16>(hhea.constData() + 6) * scale;
+    } else {
+        const QFontMetricsF fm(font);
+        ascent = fm.ascent();
+        descent = fm.descent();
+    }
+    constexpr qreal slack = 1.0 / 64; // a font's rounding, not a pixel
+    return {int(std::ceil(ascent - slack)), int(std::floor(descent + slack))};
+}
+
+} // namespace
+
 TLabel::TLabel(QWidget* parent) : TControl<QLabel>(parent) {
     setTextFormat(Qt::PlainText);
+    std::tie(ascent_, descent_) = TextCellRows(font());
 }
 
 void TLabel::SetCaption(const QString& caption) {
     setText(caption);
     FitText();
+    update();
 }
 
 void TLabel::SetAutoSize(bool on) {
@@ -176,17 +210,34 @@ void TLabel::SetAutoSize(bool on) {
 }
 
 void TLabel::FitText() {
-    // The size of the text itself, as wide as its advance and one line high.
-    if (autoSize_) {
-        const QFontMetrics fm(font());
-        resize(fm.horizontalAdvance(text()), fm.height());
-    }
+    // The size of the text cell, as wide as the text's advance.
+    if (autoSize_)
+        resize(QFontMetrics(font()).horizontalAdvance(text()), ascent_ + descent_);
 }
 
 void TLabel::changeEvent(QEvent* event) {
     TControl<QLabel>::changeEvent(event);
-    if (event->type() == QEvent::FontChange)
+    if (event->type() == QEvent::FontChange) {
+        std::tie(ascent_, descent_) = TextCellRows(font());
         FitText();
+    }
+}
+
+void TLabel::paintEvent(QPaintEvent*) {
+    const QString caption = text();
+    const int advance = QFontMetrics(font()).horizontalAdvance(caption);
+    const int cell = ascent_ + descent_;
+    const Qt::Alignment a = alignment();
+    const int left = a & Qt::AlignRight     ? width() - advance
+                     : a & Qt::AlignHCenter ? (width() - advance) / 2
+                                            : 0;
+    const int top = a & Qt::AlignBottom    ? height() - cell
+                    : a & Qt::AlignVCenter ? (height() - cell) / 2
+                                           : 0;
+    QPainter p(this);
+    p.setFont(font());
+    p.setPen(palette().color(QPalette::WindowText));
+    p.drawText(QPoint(left, top + ascent_), caption);
 }
 
 // --- TButton, TBitBtn ------------------------------------------------------

@@ -103,6 +103,9 @@ private:
     bool showsPrepared_ = false;
 };
 
+// A line of text laid out by its text cell, the font's ascent plus descent
+// without line gap, as the old platform did: flush with the box's top,
+// middle or bottom by the alignment, drawn clipped to the box.
 class TLabel : public TControl<QLabel> {
     Q_OBJECT
 
@@ -115,10 +118,12 @@ public:
 
 protected:
     void changeEvent(QEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
 
 private:
     void FitText();
     bool autoSize_ = false;
+    int ascent_ = 0, descent_ = 0; // the text cell's rows above and below the baseline
 };
 
 // A push button: click on mouse release, Space release or Enter press;
