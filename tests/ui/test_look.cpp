@@ -1,13 +1,20 @@
-// What the player sees of the kit, by pixels: a label's text cell.
+// What the player sees of the kit, by pixels: a label's text cell and the
+// focus rectangle of a button.
 #include "UiTest.h"
 
 #include <QPainter>
 
 #include <climits>
+#include <set>
+#include <utility>
+
+using uitest::Click;
+using uitest::Key;
 
 namespace {
 
 const QRgb Paper = qRgb(0xFF, 0xFF, 0xFF);
+using Points = std::set<std::pair<int, int>>; // (x, y)
 const QColor Navy(0x00, 0x00, 0x80);
 
 // Where an image has ink: every pixel that is not paper.
@@ -44,6 +51,63 @@ QImage Whole(const QFont& font, const QString& text, int width, int baseline) {
     p.setPen(Navy);
     p.drawText(QPoint(0, baseline), text);
     return img;
+}
+
+// The pixels of a button with the focus that differ from the same button
+// without it.
+Points FocusCue(QWidget* button, QWidget* elsewhere, QString* notInverted) {
+    button->setFocus();
+    const QImage with = button->grab().toImage();
+    elsewhere->setFocus();
+    const QImage without = button->grab().toImage();
+    button->setFocus();
+    Points cue;
+    for (int y = 0; y < with.height(); ++y)
+        for (int x = 0; x < with.width(); ++x) {
+            const QRgb a = with.pixel(x, y) & RGB_MASK, b = without.pixel(x, y) & RGB_MASK;
+            if (a == b)
+                continue;
+            cue.insert({x, y});
+            if (a != (~b & RGB_MASK) && notInverted->isEmpty())
+                *notInverted = QStringLiteral("(%1, %2): %3 over %4")
+                                   .arg(x)
+                                   .arg(y)
+                                   .arg(a, 6, 16, QLatin1Char('0'))
+                                   .arg(b, 6, 16, QLatin1Char('0'));
+        }
+    return cue;
+}
+
+// The old platform's focus rectangle, 4 pixels inside the button's edges:
+// every other pixel of its outline, counted from the button's corner.
+Points DottedRectangle(QSize size) {
+    const QRect r = QRect(QPoint(), size).adjusted(4, 4, -4, -4);
+    Points dots;
+    for (int y = r.top(); y <= r.bottom(); ++y)
+        for (int x = r.left(); x <= r.right(); ++x) {
+            const bool outline = x == r.left() || x == r.right() || y == r.top() || y == r.bottom();
+            if (outline && (x + y) % 2 == 0)
+                dots.insert({x, y});
+        }
+    return dots;
+}
+
+Points Minus(const Points& a, const Points& b) {
+    Points out;
+    for (const auto& p : a)
+        if (!b.count(p))
+            out.insert(p);
+    return out;
+}
+
+QString Describe(const Points& points) {
+    QStringList out;
+    for (const auto& [x, y] : points) {
+        out << QStringLiteral("(%1,%2)").arg(x).arg(y);
+        if (out.size() == 8)
+            break;
+    }
+    return out.join(u' ') + (points.size() > 8 ? QStringLiteral(" ...") : QString());
 }
 
 } // namespace
@@ -121,6 +185,42 @@ private slots:
             QCOMPARE(inkShown.count, inkAll.count); // no ink cut at the box's edges
         else
             QVERIFY(inkShown.count < inkAll.count);
+    }
+
+    // A focused button shows the dotted rectangle whatever gave it the
+    // focus: the start, a click, Tab, an arrow key, the end of a notice.
+    void focusRectangleAlwaysShows() {
+        QWidget* elsewhere = Form1->Edit1;
+        auto check = [&](QWidget* button, const char* how) {
+            QCOMPARE(QApplication::focusWidget(), button);
+            QString notInverted;
+            const Points cue = FocusCue(button, elsewhere, &notInverted);
+            const Points dots = DottedRectangle(button->size());
+            QVERIFY2(cue == dots,
+                     qPrintable(QStringLiteral("%1: %2 missing %3, extra %4")
+                                    .arg(how, button->objectName())
+                                    .arg(Describe(Minus(dots, cue)), Describe(Minus(cue, dots)))));
+            QVERIFY2(notInverted.isEmpty(), qPrintable(notInverted));
+        };
+        check(Form1->BotLeft, "at the start");
+        Click(Form1->BitBtn2);
+        check(Form1->BitBtn2, "after a click");
+        Click(Form1->Button1);
+        check(Form1->Button1, "after a click");
+        Click(Form1->Button1);
+        Key(Qt::Key_Tab);
+        check(Form1->BotLeft, "after Tab");
+        Key(Qt::Key_Right);
+        check(Form1->BitBtn1, "after an arrow key");
+        {
+            uitest::BoxWatcher watcher;
+            Click(Form1->BitBtn2);
+            Click(Form1->BitBtn2); // frame at 1: stage 1 cleared by one turn
+            Click(Form1->BitBtn4);
+            QCOMPARE(watcher.boxes.size(), size_t(1));
+        }
+        QTRY_COMPARE(QApplication::focusWidget(), Form1->BitBtn4);
+        check(Form1->BitBtn4, "after the notice");
     }
 };
 

@@ -13,6 +13,8 @@
 #include <QRawFont>
 #include <QScreen>
 #include <QScrollBar>
+#include <QStyleOptionButton>
+#include <QStylePainter>
 #include <QtEndian>
 
 #include <algorithm>
@@ -242,6 +244,31 @@ void TLabel::paintEvent(QPaintEvent*) {
 
 // --- TButton, TBitBtn ------------------------------------------------------
 
+namespace {
+
+// The old platform's focus rectangle: every other pixel of the outline
+// inverted, so that it shows on any face or glyph. Each pixel is a square
+// of the layout, enlarged whole on a denser screen.
+void DrawFocusRect(QPainter& p, const QRect& r) {
+    p.save();
+    p.setCompositionMode(QPainter::RasterOp_NotDestination);
+    auto dot = [&p](int x, int y) {
+        if ((x + y) % 2 == 0)
+            p.fillRect(QRect(x, y, 1, 1), Qt::black);
+    };
+    for (int x = r.left(); x <= r.right(); ++x) {
+        dot(x, r.top());
+        dot(x, r.bottom());
+    }
+    for (int y = r.top() + 1; y < r.bottom(); ++y) {
+        dot(r.left(), y);
+        dot(r.right(), y);
+    }
+    p.restore();
+}
+
+} // namespace
+
 TButton::TButton(QWidget* parent) : TControl<QPushButton>(parent) {
     setAutoDefault(false);
     setFocusPolicy(Qt::StrongFocus);
@@ -270,6 +297,18 @@ void TButton::keyPressEvent(QKeyEvent* event) {
         break;
     }
     TControl<QPushButton>::keyPressEvent(event);
+}
+
+void TButton::paintEvent(QPaintEvent*) {
+    QStylePainter p(this);
+    QStyleOptionButton option;
+    initStyleOption(&option);
+    // The style's own cue would show only after keyboard navigation, and
+    // differently; the rectangle below stands for the focus instead.
+    option.state &= ~QStyle::State_HasFocus;
+    p.drawControl(QStyle::CE_PushButton, option);
+    if (hasFocus())
+        DrawFocusRect(p, rect().adjusted(4, 4, -4, -4));
 }
 
 TBitBtn::TBitBtn(QWidget* parent) : TButton(parent) {}

@@ -127,7 +127,8 @@ private:
 };
 
 // A push button: click on mouse release, Space release or Enter press;
-// the arrow keys move the focus through the form's keyboard order.
+// the arrow keys move the focus through the form's keyboard order. While
+// it has the focus, however it got it, it shows the dotted focus rectangle.
 class TButton : public TControl<QPushButton> {
     Q_OBJECT
 
@@ -137,6 +138,7 @@ public:
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
 };
 
 // A button showing a picture (its glyph) centred on the face.
