@@ -1,5 +1,6 @@
 // What the player sees of the kit, by pixels: a label's text cell and the
-// focus rectangle of a button.
+// focus rectangle of a button; and which keys a button takes with
+// modifiers held.
 #include "UiTest.h"
 
 #include <QPainter>
@@ -221,6 +222,47 @@ private slots:
         }
         QTRY_COMPARE(QApplication::focusWidget(), Form1->BitBtn4);
         check(Form1->BitBtn4, "after the notice");
+    }
+
+    // Only plain arrows move the focus and only plain Enter clicks; Shift
+    // and Ctrl do not stop the arrows, Alt does.
+    void modifiedKeysOnAButton_data() {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("mods");
+        QTest::addColumn<QString>("focus"); // after the key, from BitBtn2
+        QTest::addColumn<int>("wakuPos");   // 7: not clicked, 4: clicked
+        QTest::newRow("Right") << int(Qt::Key_Right) << 0 << "BitBtn3" << 7;
+        QTest::newRow("Shift+Right")
+            << int(Qt::Key_Right) << int(Qt::ShiftModifier) << "BitBtn3" << 7;
+        QTest::newRow("Ctrl+Left")
+            << int(Qt::Key_Left) << int(Qt::ControlModifier) << "BitBtn1" << 7;
+        const std::pair<const char*, int> arrows[] = {{"Left", Qt::Key_Left},
+                                                      {"Right", Qt::Key_Right},
+                                                      {"Up", Qt::Key_Up},
+                                                      {"Down", Qt::Key_Down}};
+        for (const auto& [name, key] : arrows)
+            QTest::addRow("Alt+%s", name) << key << int(Qt::AltModifier) << "BitBtn2" << 7;
+        QTest::newRow("Alt+keypad Left (NumLock off)")
+            << int(Qt::Key_Left) << int(Qt::AltModifier | Qt::KeypadModifier) << "BitBtn2" << 7;
+        QTest::newRow("Enter") << int(Qt::Key_Return) << 0 << "BitBtn2" << 4;
+        QTest::newRow("keypad Enter")
+            << int(Qt::Key_Enter) << int(Qt::KeypadModifier) << "BitBtn2" << 4;
+        const std::pair<const char*, int> modifiers[] = {
+            {"Shift", Qt::ShiftModifier}, {"Ctrl", Qt::ControlModifier}, {"Alt", Qt::AltModifier}};
+        for (const auto& [name, mod] : modifiers)
+            QTest::addRow("%s+Enter", name) << int(Qt::Key_Return) << mod << "BitBtn2" << 7;
+        QTest::newRow("Ctrl+keypad Enter")
+            << int(Qt::Key_Enter) << int(Qt::ControlModifier | Qt::KeypadModifier) << "BitBtn2"
+            << 7;
+    }
+    void modifiedKeysOnAButton() {
+        QFETCH(int, key);
+        QFETCH(int, mods);
+        Form1->BitBtn2->setFocus(); // frame down, 7 -> 4, when clicked
+        QTest::keyPress(uitest::Win(), Qt::Key(key), Qt::KeyboardModifiers(mods));
+        QTest::keyRelease(uitest::Win(), Qt::Key(key), Qt::KeyboardModifiers(mods));
+        QTEST(QApplication::focusWidget()->objectName(), "focus");
+        QTEST(int(patamoko::WakuPos), "wakuPos");
     }
 };
 

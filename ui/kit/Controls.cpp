@@ -267,6 +267,12 @@ void DrawFocusRect(QPainter& p, const QRect& r) {
     p.restore();
 }
 
+// The modifiers that keep Enter from clicking, as the old platform had it;
+// keypad Enter and the Windows key are none.
+bool ShiftCtrlOrAlt(const QKeyEvent* event) {
+    return event->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier);
+}
+
 } // namespace
 
 TButton::TButton(QWidget* parent) : TControl<QPushButton>(parent) {
@@ -282,12 +288,19 @@ void TButton::keyPressEvent(QKeyEvent* event) {
     switch (event->key()) {
     case Qt::Key_Return:
     case Qt::Key_Enter:
+        if (ShiftCtrlOrAlt(event))
+            break; // not a click; the key goes on as any other
         click();
         return;
     case Qt::Key_Left:
     case Qt::Key_Up:
     case Qt::Key_Right:
     case Qt::Key_Down:
+        // With Alt held the window does nothing with the arrows.
+        if (event->modifiers() & Qt::AltModifier) {
+            event->ignore();
+            return;
+        }
         if (auto* form = qobject_cast<TForm*>(window())) {
             form->SelectNext(this, event->key() == Qt::Key_Right || event->key() == Qt::Key_Down);
             return;

@@ -126,9 +126,10 @@ private:
     int ascent_ = 0, descent_ = 0; // the text cell's rows above and below the baseline
 };
 
-// A push button: click on mouse release, Space release or Enter press;
-// the arrow keys move the focus through the form's keyboard order. While
-// it has the focus, however it got it, it shows the dotted focus rectangle.
+// A push button: click on mouse release, Space release or the press of
+// Enter without Shift, Ctrl or Alt; the arrow keys without Alt move the
+// focus through the form's keyboard order. While it has the focus, however
+// it got it, it shows the dotted focus rectangle.
 class TButton : public TControl<QPushButton> {
     Q_OBJECT
 
