@@ -1,9 +1,13 @@
-// What the player sees of the kit, by pixels: a label's text cell and the
-// focus rectangle of a button; and which keys a button takes with
-// modifiers held.
+// What the player sees of the kit, by pixels: a label's text cell, the
+// focus rectangle of a button, the look of the notices; and which keys a
+// button takes with modifiers held.
 #include "UiTest.h"
 
+#include <QFontDatabase>
+#include <QLabel>
 #include <QPainter>
+#include <QProxyStyle>
+#include <QStyleFactory>
 
 #include <climits>
 #include <set>
@@ -110,6 +114,62 @@ QString Describe(const Points& points) {
     }
     return out.join(u' ') + (points.size() > 8 ? QStringLiteral(" ...") : QString());
 }
+
+// What a notice looks like while it is open.
+struct NoticeLook {
+    QImage picture;
+    QRect text, button; // the label's text ink and the OK button, in the box
+    Qt::WindowFlags flags;
+    bool okIsDefault = false;
+};
+
+NoticeLook Look(QMessageBox* box) {
+    NoticeLook look;
+    look.picture = box->grab().toImage();
+    look.flags = box->windowFlags();
+    QAbstractButton* ok = box->button(QMessageBox::Ok);
+    look.button = QRect(ok->mapTo(box, QPoint()), ok->size());
+    look.okIsDefault = box->defaultButton() == ok;
+    auto* label = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
+    const QRect at(label->mapTo(box, QPoint()), label->size());
+    const QImage text = look.picture.copy(at);
+    const Ink ink = InkOf(text, text.pixel(0, 0));
+    look.text =
+        QRect(QPoint(ink.left, ink.top), QPoint(ink.right, ink.bottom)).translated(at.topLeft());
+    return look;
+}
+
+// Green, as in the check mark; the box's own colours are greys and blues.
+int GreenPixels(const QImage& img, const QRect& area) {
+    int n = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x) {
+            const QColor c = img.pixelColor(x, y);
+            n += c.green() >= c.red() + 10 && c.green() >= c.blue() + 20;
+        }
+    return n;
+}
+
+// A desktop whose style puts icons on the buttons of dialogs, as the
+// window system's theme does on X11; the application's style meanwhile.
+class IconsOnDialogButtons : public QProxyStyle {
+public:
+    using QProxyStyle::QProxyStyle;
+    int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                  QStyleHintReturn* data) const override {
+        if (hint == SH_DialogButtonBox_ButtonsHaveIcons)
+            return 1;
+        return QProxyStyle::styleHint(hint, option, widget, data);
+    }
+};
+
+struct DialogButtonIcons {
+    const QString style = QApplication::style()->name();
+    DialogButtonIcons() {
+        QApplication::setStyle(new IconsOnDialogButtons(QStyleFactory::create(style)));
+    }
+    ~DialogButtonIcons() { QApplication::setStyle(QStyleFactory::create(style)); }
+};
 
 } // namespace
 
@@ -263,6 +323,105 @@ private slots:
         QTest::keyRelease(uitest::Win(), Qt::Key(key), Qt::KeyboardModifiers(mods));
         QTEST(QApplication::focusWidget()->objectName(), "focus");
         QTEST(int(patamoko::WakuPos), "wakuPos");
+    }
+
+    // The notices and the exception box as the system's message box draws
+    // them: a close box only, the text centred, OK without an icon and the
+    // default, the box at least as wide as its caption needs.
+    void noticeLook_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("caption");
+        QTest::addColumn<bool>("error");
+        QTest::newRow("clear notice") << "クリアー"
+                                      << "メッセージ" << false;
+        QTest::newRow("first closing notice") << "全ステージクリアー"
+                                              << "メッセージ" << false;
+        QTest::newRow("short text, long caption") << "OK?"
+                                                  << "とても長いキャプションのお知らせ" << false;
+        QTest::newRow("exception box") << "x" << uitest::Title << true;
+    }
+    void noticeLook() {
+        QFETCH(QString, text);
+        QFETCH(QString, caption);
+        QFETCH(bool, error);
+        Form1->BitBtn3->setFocus();
+        const DialogButtonIcons icons;
+        uitest::BoxWatcher watcher;
+        NoticeLook look;
+        watcher.whileOpen = [&](QMessageBox* box) { look = Look(box); };
+        if (error)
+            Application->Guard([&] { throw std::runtime_error(text.toStdString()); });
+        else
+            Application->MessageBox(text, caption);
+        QCOMPARE(watcher.boxes.size(), size_t(1));
+        QVERIFY(watcher.boxes[0].overTheWindow);
+        QCOMPARE(watcher.boxes[0].title, caption);
+
+        // Room for the caption in the title bar's font, beside an icon and
+        // three buttons of the title bar's height.
+        const int width = look.picture.width();
+        QFont titleFont = QFontDatabase::systemFont(QFontDatabase::TitleFont);
+        titleFont.setBold(true);
+        const QFontMetrics fm(titleFont);
+        QVERIFY2(width >= fm.horizontalAdvance(caption) + 4 * fm.height(),
+                 qPrintable(QStringLiteral("%1 wide for a caption of %2")
+                                .arg(width)
+                                .arg(fm.horizontalAdvance(caption))));
+        QCOMPARE(GreenPixels(look.picture, look.button), 0); // no check mark on OK
+        // The text centred, unless the error icon stands left of it; OK too.
+        // The ink's margins may differ by the glyphs' side bearings.
+        auto centred = [width](const QRect& r) {
+            return std::abs(r.left() - (width - 1 - r.right())) <= 2;
+        };
+        if (!error)
+            QVERIFY2(centred(look.text), qPrintable(QStringLiteral("text at %1..%2 of %3")
+                                                        .arg(look.text.left())
+                                                        .arg(look.text.right())
+                                                        .arg(width)));
+        QVERIFY2(centred(look.button), qPrintable(QStringLiteral("OK at %1..%2 of %3")
+                                                      .arg(look.button.left())
+                                                      .arg(look.button.right())
+                                                      .arg(width)));
+        QVERIFY(look.okIsDefault);
+        // A close box only: what the window manager is asked for.
+        const Qt::WindowFlags buttons =
+            Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint | Qt::WindowCloseButtonHint;
+        QCOMPARE(look.flags & buttons, Qt::WindowCloseButtonHint);
+        QCOMPARE(look.flags & Qt::WindowType_Mask, Qt::Dialog);
+        QTRY_COMPARE(QApplication::focusWidget(), Form1->BitBtn3);
+    }
+
+    // Enter, keypad Enter, Esc and the close box close a notice; each time
+    // the call returns and the focus is back where it was.
+    void noticeCloses_data() {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("Enter") << "Enter";
+        QTest::newRow("keypad Enter") << "keypad Enter";
+        QTest::newRow("Esc") << "Esc";
+        QTest::newRow("close box") << "close box";
+    }
+    void noticeCloses() {
+        QFETCH(QString, how);
+        Form1->BitBtn5->setFocus();
+        bool seen = false;
+        QTimer::singleShot(0, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            QVERIFY(box);
+            QVERIFY(QTest::qWaitForWindowExposed(box));
+            seen = true;
+            if (how == QLatin1String("Enter"))
+                QTest::keyClick(box->windowHandle(), Qt::Key_Return);
+            else if (how == QLatin1String("keypad Enter"))
+                QTest::keyClick(box->windowHandle(), Qt::Key_Enter, Qt::KeypadModifier);
+            else if (how == QLatin1String("Esc"))
+                QTest::keyClick(box->windowHandle(), Qt::Key_Escape);
+            else
+                box->windowHandle()->close(); // as the window manager's close box asks
+        });
+        Application->MessageBox(QStringLiteral("クリアー"), QStringLiteral("メッセージ"));
+        QVERIFY(seen);
+        QCOMPARE(QApplication::activeModalWidget(), nullptr);
+        QTRY_COMPARE(QApplication::focusWidget(), Form1->BitBtn5);
     }
 };
 

@@ -5,7 +5,16 @@
 #include "Controls.h"
 #include "Session.h"
 
+#include <QDialogButtonBox>
+#include <QFontDatabase>
+#include <QGridLayout>
+#include <QLabel>
 #include <QPointer>
+#include <QPushButton>
+#include <QSpacerItem>
+#include <QWindow>
+
+#include <algorithm>
 
 TApplication* Application = nullptr;
 
@@ -28,6 +37,69 @@ public:
                 Application->ShowException(QString());
         }
         return false;
+    }
+};
+
+// The room a caption needs in a window manager's title bar: the caption in
+// the title bar's font (bold, as window managers mostly draw it), the
+// frame's sides, and squares of the bar's height for the icon, three
+// buttons (some window managers add minimise and maximise to every window,
+// whatever it asks for) and the padding. The frame is the one the window
+// manager put around `owner`; before there is any, a line of the font.
+int CaptionRoom(const QString& caption, const QWidget* owner) {
+    QFont font = QFontDatabase::systemFont(QFontDatabase::TitleFont);
+    font.setBold(true);
+    const QFontMetrics fm(font);
+    QMargins frame;
+    if (owner && owner->windowHandle())
+        frame = owner->windowHandle()->frameMargins();
+    const int bar = std::max(frame.top(), fm.height() + 6);
+    return frame.left() + frame.right() + fm.horizontalAdvance(caption) + 5 * bar;
+}
+
+// The system's message box as the old platform showed it: a close box
+// only, the text and the one OK button centred, OK the default and without
+// an icon, and at least as wide as its caption needs (the system's box
+// widened itself for it), over the middle of the window that owns it. The
+// title bar keeps the application's icon: X11 has no way to ask for none,
+// and a see-through one shows as a black square on some window managers.
+class SystemMessageBox final : public QMessageBox {
+public:
+    SystemMessageBox(Icon icon, const QString& caption, const QString& text, QWidget* owner)
+        : QMessageBox(icon, caption, text, Ok, owner,
+                      Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                          Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint) {
+        setTextFormat(Qt::PlainText);
+        setWindowModality(Qt::ApplicationModal);
+        setDefaultButton(Ok);
+        setEscapeButton(Ok);
+        button(Ok)->setIcon(QIcon());
+        // The text, its lines flush left as the system's box sets them,
+        // centred on all the room the box has beyond the icon; Qt's box
+        // indents it where an icon would stand, also without one. A row of
+        // nothing as wide as the caption needs widens the box: Qt sizes it
+        // to its layout.
+        auto* grid = qobject_cast<QGridLayout*>(layout());
+        auto* label = findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
+        if (grid && label && grid->indexOf(label) >= 0) {
+            label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+            grid->setAlignment(label, Qt::AlignHCenter);
+            int row, column, rows, columns;
+            grid->getItemPosition(grid->indexOf(label), &row, &column, &rows, &columns);
+            grid->setColumnStretch(column, 1);
+            QLayoutItem* indent = grid->itemAtPosition(0, 0);
+            if (icon == NoIcon && indent && indent->spacerItem()) {
+                indent->spacerItem()->changeSize(0, 0);
+                grid->setHorizontalSpacing(0);
+            }
+            const QMargins margins = grid->contentsMargins();
+            const int room = CaptionRoom(caption, owner) - margins.left() - margins.right();
+            grid->addItem(new QSpacerItem(room, 0, QSizePolicy::Fixed, QSizePolicy::Minimum),
+                          grid->rowCount(), 0, 1, grid->columnCount());
+            grid->invalidate();
+        }
+        if (auto* buttons = findChild<QDialogButtonBox*>())
+            buttons->setCenterButtons(true);
     }
 };
 
@@ -121,10 +193,7 @@ int TApplication::ShowModalBox(QMessageBox::Icon icon, const QString& text,
     // form is then the one to return to.
     if (!previous && mainForm_ && mainForm_->isVisible())
         previous = mainForm_;
-    QMessageBox box(icon, caption, text, QMessageBox::Ok, previous);
-    box.setTextFormat(Qt::PlainText);
-    box.setWindowModality(Qt::ApplicationModal);
-    box.setEscapeButton(QMessageBox::Ok);
+    SystemMessageBox box(icon, caption, text, previous);
     const int result = box.exec();
     if (previous && previous->isVisible())
         previous->activateWindow();
