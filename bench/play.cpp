@@ -430,6 +430,7 @@ int main(int argc, char** argv) {
                         {"threads", Threads()}});
         phaseStart = Clock::now();
     };
+    SetUpDisplay();
     TApplication app(argv[0]);
     phase("application object");
     SetUpApplication();

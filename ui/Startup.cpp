@@ -7,6 +7,15 @@
 
 #include <QGuiApplication>
 
+void SetUpDisplay() {
+    // The layout is in fixed pixels (made at 96 dpi, not scaled with the
+    // desktop's text size): a denser screen may enlarge it by a whole
+    // number only, which keeps every picture crisp and every bar of the
+    // grids as wide as the others.
+    QGuiApplication::setHighDpiScaleFactorRoundingPolicy(
+        Qt::HighDpiScaleFactorRoundingPolicy::Floor);
+}
+
 void SetUpApplication() {
     QCoreApplication::setApplicationVersion(QString::fromUtf8(product::Version));
     // Ties the window to its desktop entry (Wayland takes the icon from it).

@@ -1,17 +1,23 @@
-// At a device pixel ratio of 2 the window keeps its layout and every
-// picture is enlarged without smoothing: each pixel becomes a 2x2 block
-// of exactly the colour it has at ratio 1.
+// The window keeps its layout in fixed pixels at any screen density: the
+// device pixel ratio is a whole number, and at ratio r every picture is
+// enlarged without smoothing, each pixel an r x r block of exactly the
+// colour it has at ratio 1. The ratio the screen should give is passed in
+// PATAMOKO_EXPECTED_RATIO (the screens are set up by the test's runner).
 #include "UiTest.h"
 
 namespace {
 
+int ExpectedRatio() {
+    return qEnvironmentVariableIntValue("PATAMOKO_EXPECTED_RATIO");
+}
+
 // How many device pixels of `big` differ from the pixel of `small` they enlarge.
-int Mismatches(const QImage& big, const QImage& small, const QRect& area) {
+int Mismatches(const QImage& big, const QImage& small, const QRect& area, int r) {
     int bad = 0;
     for (int y = area.top(); y <= area.bottom(); ++y)
         for (int x = area.left(); x <= area.right(); ++x)
-            for (int d = 0; d < 4; ++d)
-                bad += (big.pixel(2 * x + d % 2, 2 * y + d / 2) & RGB_MASK) !=
+            for (int d = 0; d < r * r; ++d)
+                bad += (big.pixel(r * x + d % r, r * y + d / r) & RGB_MASK) !=
                        (small.pixel(x, y) & RGB_MASK);
     return bad;
 }
@@ -34,16 +40,25 @@ private slots:
     }
     void picturesStayCrisp() {
         QFETCH(QRect, area);
-        QCOMPARE(Form1->devicePixelRatio(), 2.0);
+        const int r = ExpectedRatio();
+        QVERIFY2(r >= 1, "PATAMOKO_EXPECTED_RATIO not set");
+        QCOMPARE(Form1->devicePixelRatio(), qreal(r));
         QCOMPARE(Form1->size(), QSize(580, 409));
         QCOMPARE(Form1->Waku->geometry(), QRect(4, 2, 210, 211));
 
         const QImage big = Form1->grab().toImage();
-        QCOMPARE(big.size(), QSize(1160, 818));
+        QCOMPARE(big.size(), QSize(580, 409) * r);
         QImage small(580, 409, QImage::Format_RGB32);
         small.setDevicePixelRatio(1);
         Form1->render(&small);
-        QCOMPARE(Mismatches(big, small, area), 0);
+        QCOMPARE(Mismatches(big, small, area, r), 0);
+    }
+
+    // The layout's fonts are pixel sizes, however many dots per inch the
+    // screen claims.
+    void fontsStayInPixels() {
+        QCOMPARE(QFontInfo(Form1->Stage->font()).pixelSize(), 48);
+        QCOMPARE(QFontInfo(Form1->Edit1->font()).pixelSize(), 12);
     }
 };
 
