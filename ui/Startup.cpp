@@ -14,6 +14,13 @@ void SetUpDisplay() {
     // grids as wide as the others.
     QGuiApplication::setHighDpiScaleFactorRoundingPolicy(
         Qt::HighDpiScaleFactorRoundingPolicy::Floor);
+    // Under Wayland, through XWayland where there is one: there the window
+    // opens at its stored place and its frame has the buttons it asks for,
+    // where Qt's own Wayland title bar draws a maximise button on every
+    // window. A platform chosen by hand stays chosen.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") &&
+        !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") && !qEnvironmentVariableIsEmpty("DISPLAY"))
+        qputenv("QT_QPA_PLATFORM", "xcb;wayland");
 }
 
 void SetUpApplication() {
