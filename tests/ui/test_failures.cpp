@@ -9,13 +9,20 @@ using namespace patamoko;
 
 namespace {
 
-// A control whose own event handling fails, outside any handler's guard.
-class FailingControl final : public QWidget {
+// A picture control whose own event handling fails, outside any
+// handler's guard.
+class FailingPicture final : public TImage {
 public:
-    using QWidget::QWidget;
+    using TImage::TImage;
 
 protected:
     void mousePressEvent(QMouseEvent*) override { throw std::runtime_error("押下に失敗しました"); }
+};
+
+// Any other object failing on an event delivered by the message loop.
+class FailingObject final : public QObject {
+protected:
+    void customEvent(QEvent*) override { throw std::runtime_error("通知に失敗しました"); }
 };
 
 // A form whose creation handler fails.
@@ -55,11 +62,11 @@ private slots:
         Application->DestroyForms();
     }
 
-    // A control of the window failing in Qt's event delivery: the box, and
-    // the buttons work afterwards.
-    void eventDelivery() {
+    // A control of the window failing in its own event handling: the box,
+    // and the buttons work afterwards.
+    void controlEvent() {
         uitest::OpenWindow();
-        auto* failing = new FailingControl(Form1);
+        auto* failing = new FailingPicture(Form1);
         failing->setGeometry(200, 360, 20, 20);
         failing->show();
         failing->raise();
@@ -69,6 +76,18 @@ private slots:
         uitest::Click(Form1->BitBtn2);
         QCOMPARE(WakuPos, 4);
         QCOMPARE(Form1->Waku->pos(), QPoint(4, 71));
+    }
+
+    // An event the message loop delivers, failing outside every control.
+    void deliveredEvent() {
+        uitest::OpenWindow();
+        uitest::BoxWatcher watcher;
+        FailingObject failing;
+        QCoreApplication::postEvent(&failing, new QEvent(QEvent::User));
+        QTRY_COMPARE(watcher.boxes.size(), size_t(1));
+        ExpectOneErrorBox(watcher, "通知に失敗しました.");
+        uitest::Keypad('2');
+        QCOMPARE(WakuPos, 4);
     }
 
     // Inside the running message loop: a failure, then the events queued

@@ -28,13 +28,8 @@ public:
     bool notify(QObject* receiver, QEvent* event) override {
         try {
             return QApplication::notify(receiver, event);
-        } catch (const EAbort&) {
-        } catch (const std::exception& e) {
-            if (Application)
-                Application->ShowException(e);
         } catch (...) {
-            if (Application)
-                Application->ShowException(QString());
+            ShowEscapedException(std::current_exception());
         }
         return false;
     }
@@ -161,14 +156,24 @@ void TApplication::DestroyForms() {
         forms_.pop_back();
 }
 
+void ShowEscapedException(std::exception_ptr escaped) {
+    try {
+        std::rethrow_exception(escaped);
+    } catch (const EAbort&) {
+    } catch (const std::exception& e) {
+        if (Application)
+            Application->ShowException(e);
+    } catch (...) {
+        if (Application)
+            Application->ShowException(QString());
+    }
+}
+
 void TApplication::Guard(const std::function<void()>& handler) {
     try {
         handler();
-    } catch (const EAbort&) {
-    } catch (const std::exception& e) {
-        ShowException(e);
     } catch (...) {
-        ShowException(QString());
+        ShowEscapedException(std::current_exception());
     }
 }
 

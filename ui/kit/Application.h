@@ -24,6 +24,10 @@ public:
 // Japanese code page has it, every non-ASCII last character gets one).
 QString ExceptionBoxText(const QString& message);
 
+// Shows an exception that escaped the game's code in the exception box
+// (nothing for EAbort); the program goes on.
+void ShowEscapedException(std::exception_ptr escaped);
+
 class TApplication {
 public:
     // The game reads no command line: Qt sees only the program's name.

@@ -11,8 +11,12 @@
 #include <QWidget>
 
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <vector>
+
+// With the application object: the exception box for what escaped.
+void ShowEscapedException(std::exception_ptr escaped);
 
 using TNotifyEvent = std::function<void(QObject* sender)>;
 using TKeyEvent = std::function<void(QObject* sender, uint16_t& key, Qt::KeyboardModifiers shift)>;
@@ -27,6 +31,19 @@ public:
     void SetHeight(int height) { this->resize(this->width(), height); }
     void SetVisible(bool visible) { this->setVisible(visible); }
     void SetTabStop(bool on) { this->setFocusPolicy(on ? Qt::StrongFocus : Qt::ClickFocus); }
+
+protected:
+    // What escapes the control's own handling of an event is shown here,
+    // before it unwinds through Qt's event delivery, which is built without
+    // exceptions and would leave its event data behind.
+    bool event(QEvent* e) override {
+        try {
+            return Base::event(e);
+        } catch (...) {
+            ShowEscapedException(std::current_exception());
+            return true;
+        }
+    }
 };
 
 class TImage;
