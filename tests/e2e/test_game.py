@@ -369,10 +369,13 @@ class GameTest(unittest.TestCase):
         return self.wait_image(lambda i: len(frame_positions(i)) == 1, "the memo hidden")
 
     def focus_botleft(self):
-        """Focus on Button1 (two clicks, memo shown and hidden), then Tab."""
+        """Focus on Button1 (two clicks, memo shown and hidden), then Tab;
+        returns once BotLeft shows its focus, so that a screenshot taken next
+        has it in whether or not a key follows."""
         self.toggle_memo(True)
-        self.toggle_memo(False)
+        unfocused = self.toggle_memo(False).crop(*button_rect("BotLeft")).rgb
         self.xs.tap("Tab")
+        self.wait_image(lambda img: img.crop(*button_rect("BotLeft")).rgb != unfocused, "BotLeft's focus after Tab")
 
     def goto(self, pos):
         """Move the frame with the keypad (a picture button has the focus)."""
