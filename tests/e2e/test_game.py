@@ -143,16 +143,7 @@ def button_rect(name):
 
 def differing_pixels(a, b, skip=()):
     """Client pixels where a and b differ, outside the rectangles in skip."""
-    out = []
-    for y in range(a.height):
-        ra = a.rgb[y * a.width * 3:(y + 1) * a.width * 3]
-        rb = b.rgb[y * b.width * 3:(y + 1) * b.width * 3]
-        if ra == rb:
-            continue
-        for x in range(a.width):
-            if ra[3 * x:3 * x + 3] != rb[3 * x:3 * x + 3] and not any(in_rect(r, x, y) for r in skip):
-                out.append((x, y))
-    return out
+    return [(x, y) for x, y in a.differences(b) if not any(in_rect(r, x, y) for r in skip)]
 
 
 def step(pos, digit):
@@ -289,8 +280,8 @@ class GameTest(unittest.TestCase):
         try:
             lines.append("focus %r, active %r" % (self.xs.focus_window(), self.xs.active_window()))
             self.xs.save_artifact(name, self.xs.screenshot())
-            # xwd -root leaves the notices' insides black: take each
-            # window of the game by itself too.
+            # The screen shows only what is uncovered of each window:
+            # take each window of the game by itself too.
             for i, w in enumerate(self.xs.toplevels()):
                 if self.game is not None and w.pid == self.game.pid and w.is_viewable():
                     lines.append("window %r" % w)

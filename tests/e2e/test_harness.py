@@ -7,16 +7,15 @@ Usage: test_harness.py --probe PATH/e2e-keyprobe [unittest options]
 
 import os
 import re
-import struct
 import sys
-import time
 import unittest
-import zlib
+
+import PIL.Image
 
 sys.dont_write_bytecode = True  # keep the source folder clean
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
-from xharness import HarnessError, Image, XSession, run_unittests, wait_until  # noqa: E402
+from xharness import HarnessError, XSession, run_unittests, wait_until  # noqa: E402
 
 PROBE = os.environ.get("E2E_KEYPROBE")
 GAME_TITLE = "ぱたもこ\u3000サンプルバージョン"
@@ -287,39 +286,31 @@ class ProbeSession(unittest.TestCase):
         self.assertEqual(img.pixel(550, 379), GREEN)
         self.assertEqual(img.pixel(569, 398), GREEN)
         self.assertEqual(img.pixel(549, 379), BACKGROUND)
-        self.assertEqual(img.crop(10, 10, 20, 20).colours(), {bytes(MAGENTA)})
+        self.assertEqual(img.crop(10, 10, 20, 20).colours(), {MAGENTA})
         with self.assertRaises(IndexError):
             img.pixel(580, 0)
-        # The whole screen, at the client's root position, shows the same.
+        # The whole screen, at the client's root position, shows the same,
+        # and so does a part of it.
         screen = self.xs.screenshot()
         self.assertEqual((screen.width, screen.height), (1280, 1024))
         g = self.win.geometry()
         self.assertEqual(screen.crop(g.x, g.y, g.width, g.height).rgb, img.rgb)
+        part = self.xs.screenshot(area=(g.x + 540, g.y + 370, 40, 39))
+        self.assertEqual(part.rgb, img.crop(540, 370, 40, 39).rgb)
+        self.assertEqual(self.win.screenshot(area=(29, 29, 2, 1)).rgb, bytes(MAGENTA + BACKGROUND))
+        # Only the moved pixels differ, in reading order.
+        moved = img.crop(0, 0, 40, 40)
+        shifted = img.crop(1, 0, 40, 40)
+        self.assertEqual(moved.differences(moved), [])
+        self.assertEqual(moved.differences(shifted), [(x, y) for y in range(10, 30) for x in (9, 29)])
 
-    def test_saved_images_decode_back(self):
+    def test_saved_image_reads_back(self):
         img = self.win.wait_pixel(15, 15, MAGENTA).crop(0, 0, 40, 30)
-        folder = self.xs.tmpdir
-        png, ppm = os.path.join(folder, "shot.png"), os.path.join(folder, "shot.ppm")
-        img.save_png(png)
-        img.save_ppm(ppm)
-        with open(ppm, "rb") as f:
-            self.assertEqual(f.read(), b"P6\n40 30\n255\n" + img.rgb)
-        with open(png, "rb") as f:
-            data = f.read()
-        self.assertEqual(data[:8], b"\x89PNG\r\n\x1a\n")
-        pos, chunks = 8, {}
-        while pos < len(data):
-            n, = struct.unpack_from(">I", data, pos)
-            tag, body = data[pos + 4:pos + 8], data[pos + 8:pos + 8 + n]
-            crc, = struct.unpack_from(">I", data, pos + 8 + n)
-            self.assertEqual(crc, zlib.crc32(tag + body) & 0xFFFFFFFF)
-            chunks[tag] = body
-            pos += 12 + n
-        self.assertEqual(struct.unpack(">IIBBBBB", chunks[b"IHDR"]), (40, 30, 8, 2, 0, 0, 0))
-        raw = zlib.decompress(chunks[b"IDAT"])
-        rows = [raw[r * 121:(r + 1) * 121] for r in range(30)]
-        self.assertTrue(all(row[0] == 0 for row in rows))
-        self.assertEqual(b"".join(row[1:] for row in rows), img.rgb)
+        path = os.path.join(self.xs.tmpdir, "shot.png")
+        img.save_png(path)
+        with PIL.Image.open(path) as back:
+            self.assertEqual((back.format, back.mode, back.size), ("PNG", "RGB", (40, 30)))
+            self.assertEqual(back.tobytes(), img.rgb)
 
     # -- other windows and focus
 
@@ -420,39 +411,6 @@ class SessionLifecycle(unittest.TestCase):
             with self.assertRaises(HarnessError):
                 app.window(timeout=5)
             self.assertEqual(app.wait_exit(5), 3)
-
-
-class XwdDecoding(unittest.TestCase):
-    """The general decoder path, on hand-made dumps."""
-
-    @staticmethod
-    def dump(width, height, bpp, byte_order, masks, pixels):
-        step = bpp // 8
-        bpl = (width * step + 3) // 4 * 4
-        data = bytearray()
-        for row in pixels:
-            line = b"".join(v.to_bytes(step, "little" if byte_order == 0 else "big") for v in row)
-            data += line + b"\0" * (bpl - len(line))
-        name = b"t\0\0\0"
-        header = struct.pack(">25I", 100 + len(name), 7, 2, 24, width, height, 0, byte_order,
-                             32, byte_order, 32, bpp, bpl, 4, *masks, 8, 0, 2, width, height, 0, 0, 0)
-        colours = b"\0" * 24  # two colormap entries, to be skipped
-        return header + name + colours + bytes(data)
-
-    def test_msb_first_32bpp(self):
-        img = Image.from_xwd(self.dump(2, 2, 32, 1, (0xFF0000, 0xFF00, 0xFF),
-                                       [[0x112233, 0x445566], [0x778899, 0xAABBCC]]))
-        self.assertEqual([img.pixel(x, y) for y in range(2) for x in range(2)],
-                         [(0x11, 0x22, 0x33), (0x44, 0x55, 0x66), (0x77, 0x88, 0x99), (0xAA, 0xBB, 0xCC)])
-
-    def test_padded_24bpp_with_swapped_masks(self):
-        img = Image.from_xwd(self.dump(3, 1, 24, 0, (0xFF, 0xFF00, 0xFF0000),
-                                       [[0x0000FF, 0x00FF00, 0x332211]]))
-        self.assertEqual([img.pixel(x, 0) for x in range(3)], [(255, 0, 0), (0, 255, 0), (0x11, 0x22, 0x33)])
-
-    def test_lsb_first_32bpp_fast_path(self):
-        img = Image.from_xwd(self.dump(2, 1, 32, 0, (0xFF0000, 0xFF00, 0xFF), [[0x010203, 0xFFFEFD]]))
-        self.assertEqual([img.pixel(0, 0), img.pixel(1, 0)], [(1, 2, 3), (0xFF, 0xFE, 0xFD)])
 
 
 def main():

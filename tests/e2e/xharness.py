@@ -1,14 +1,14 @@
 """End-to-end harness: run real programs under Xvfb + openbox, drive them
 with real X input events and look at their windows from the outside.
 
-Python 3 standard library only.  Xvfb, openbox and xwd must be installed;
-numlockx is used for NumLock.
+Built on python3-xlib (the X connection, window properties, XTEST input,
+GetImage screenshots) and Pillow (the images).  Xvfb and openbox must be
+installed; numlockx is used for NumLock.
 
-Everything the harness reads about windows comes over its own X connection
-(a small client of the core protocol below), so results are exact values, not
-parsed tool output.  Input goes through the XTEST extension, the same path
-xdotool takes: the server turns the fake key and button events into ordinary
-device events, so the program under test receives them as if typed.
+Input goes through the XTEST extension, the same path xdotool takes: the
+server turns the fake key and button events into ordinary device events, so
+the program under test receives them as if typed.  Every input call returns
+once the server has processed the event, not merely queued it.
 
 Keypad keys: press them by keycode (``XSession.keypad(digit)``, or
 ``key_down``/``key_up`` with ``"KP_1"``, which resolves to the keypad key's
@@ -55,12 +55,17 @@ import threading
 import time
 import unittest
 import uuid
-import zlib
 from collections import namedtuple
+
+import PIL.Image
+import PIL.ImageChops
+import Xlib.display
+import Xlib.error
+from Xlib import X, XK, Xatom, Xutil
 
 __all__ = [
     "XSession", "App", "Window", "Image", "Rect", "SizeHints", "Icon",
-    "XConnection", "XError", "HarnessError", "keysym_from_name", "wait_until",
+    "XError", "HarnessError", "keysym_from_name", "wait_until", "run_unittests", "thread_states",
 ]
 
 
@@ -68,20 +73,12 @@ class HarnessError(RuntimeError):
     """The harness could not do what was asked (timeout, missing tool...)."""
 
 
-class XError(RuntimeError):
-    """An X protocol error reply."""
-
-    def __init__(self, code, value, opcode):
-        super().__init__("X error %d (bad value 0x%x) in request %d" % (code, value, opcode))
-        self.code = code
-        self.value = value
-        self.opcode = opcode
-
-
-BAD_WINDOW = 3
+# An X error reply (BadWindow for a window that is gone, BadMatch for an
+# image of an unmapped one...): python-xlib's exception classes.
+XError = Xlib.error.XError
 
 Rect = namedtuple("Rect", "x y width height")
-SizeHints = namedtuple("SizeHints", "flags position size min_size max_size win_gravity")
+SizeHints = namedtuple("SizeHints", "flags min_size max_size win_gravity")
 Icon = namedtuple("Icon", "width height argb")
 
 
@@ -127,379 +124,95 @@ def wait_until(predicate, timeout, interval=0.02, what="condition"):
         time.sleep(interval)
 
 
-# --------------------------------------------------------------------------
-# Keysyms
-
-_NAMED_KEYSYMS = {
-    "BackSpace": 0xff08, "Tab": 0xff09, "Return": 0xff0d, "Escape": 0xff1b,
-    "Delete": 0xffff, "Home": 0xff50, "Left": 0xff51, "Up": 0xff52,
-    "Right": 0xff53, "Down": 0xff54, "Prior": 0xff55, "Page_Up": 0xff55,
-    "Next": 0xff56, "Page_Down": 0xff56, "End": 0xff57, "Insert": 0xff63,
-    "Menu": 0xff67, "Num_Lock": 0xff7f, "Caps_Lock": 0xffe5,
-    "KP_Enter": 0xff8d, "KP_Home": 0xff95, "KP_Left": 0xff96, "KP_Up": 0xff97,
-    "KP_Right": 0xff98, "KP_Down": 0xff99, "KP_Prior": 0xff9a,
-    "KP_Page_Up": 0xff9a, "KP_Next": 0xff9b, "KP_Page_Down": 0xff9b,
-    "KP_End": 0xff9c, "KP_Begin": 0xff9d, "KP_Insert": 0xff9e,
-    "KP_Delete": 0xff9f, "KP_Multiply": 0xffaa, "KP_Add": 0xffab,
-    "KP_Subtract": 0xffad, "KP_Decimal": 0xffae, "KP_Divide": 0xffaf,
-    "Shift_L": 0xffe1, "Shift_R": 0xffe2, "Control_L": 0xffe3,
-    "Control_R": 0xffe4, "Alt_L": 0xffe9, "Alt_R": 0xffea,
-    "Super_L": 0xffeb, "Super_R": 0xffec, "space": 0x20,
-}
-_NAMED_KEYSYMS.update({"KP_%d" % d: 0xffb0 + d for d in range(10)})
-_NAMED_KEYSYMS.update({"F%d" % n: 0xffbd + n for n in range(1, 13)})
-
-
 def keysym_from_name(name):
     """Keysym value of an X keysym name ("KP_1", "F4", "a", "1", "space")."""
-    if name in _NAMED_KEYSYMS:
-        return _NAMED_KEYSYMS[name]
-    if len(name) == 1 and 0x20 <= ord(name) <= 0x7e:
-        return ord(name)
-    if name.startswith("0x"):
-        return int(name, 16)
-    raise HarnessError("unknown keysym name %r" % name)
+    sym = XK.string_to_keysym(name)
+    if sym == X.NoSymbol:
+        raise HarnessError("unknown keysym name %r" % name)
+    return sym
 
 
-# --------------------------------------------------------------------------
-# A minimal client of the X11 core protocol (plus XTEST fake input)
-
-def _pad4(n):
-    return (4 - n % 4) % 4
-
-
-class XConnection:
-    """Synchronous X connection over the local socket; one request at a time."""
-
-    def __init__(self, display_number, cookie=None, timeout=10.0):
-        self._lock = threading.RLock()
-        self._sock = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
-        self._sock.settimeout(timeout)
-        self._sock.connect("/tmp/.X11-unix/X%d" % display_number)
-        self._seq = 0
-        self._atoms = {}
-        self._atom_names = {}
-        self._xtest = None
-        name = b"MIT-MAGIC-COOKIE-1" if cookie else b""
-        data = cookie or b""
-        self._sock.sendall(struct.pack("<BxHHHH2x", 0x6C, 11, 0, len(name), len(data))
-                           + name + b"\0" * _pad4(len(name)) + data + b"\0" * _pad4(len(data)))
-        head = self._recv(8)
-        status, reason_len, _, _, extra = struct.unpack("<BBHHH", head)
-        body = self._recv(extra * 4)
-        if status != 1:
-            raise HarnessError("X connection refused: %r" % body[:reason_len])
-        vendor_len, _max_req, _nscreens, nformats = struct.unpack_from("<HHBB", body, 16)
-        self.min_keycode, self.max_keycode = struct.unpack_from("<BB", body, 26)
-        off = 32 + vendor_len + _pad4(vendor_len) + 8 * nformats
-        self.root, = struct.unpack_from("<I", body, off)
-        self.screen_width, self.screen_height = struct.unpack_from("<HH", body, off + 20)
-        self.root_depth, = struct.unpack_from("<B", body, off + 38)
-
-    def close(self):
-        with self._lock:
-            try:
-                self._sock.close()
-            except OSError:
-                pass
-
-    # -- transport
-
-    def _recv(self, n):
-        chunks = []
-        while n:
-            chunk = self._sock.recv(n)
-            if not chunk:
-                raise HarnessError("X server closed the connection")
-            chunks.append(chunk)
-            n -= len(chunk)
-        return b"".join(chunks)
-
-    def _send(self, opcode, data1, body):
-        """Send one request; body excludes the 4-byte header; returns its sequence."""
-        length = 1 + (len(body) + _pad4(len(body))) // 4
-        self._sock.sendall(struct.pack("<BBH", opcode, data1, length) + body + b"\0" * _pad4(len(body)))
-        self._seq = (self._seq + 1) & 0xFFFF
-        return self._seq
-
-    def _read_reply(self, seq):
-        while True:
-            packet = self._recv(32)
-            kind = packet[0] & 0x7F
-            if kind == 0:
-                code, pseq, value = struct.unpack_from("<BHI", packet, 1)
-                _minor, major = struct.unpack_from("<HB", packet, 8)
-                if pseq == seq:
-                    raise XError(code, value, major)
-                continue  # stale: void requests collect their own errors
-            if kind == 1:
-                extra, = struct.unpack_from("<I", packet, 4)
-                packet += self._recv(extra * 4)
-                if struct.unpack_from("<H", packet, 2)[0] == seq:
-                    return packet
-                continue
-            if kind == 35:  # GenericEvent carries extra data
-                extra, = struct.unpack_from("<I", packet, 4)
-                self._recv(extra * 4)
-            # Other events (MappingNotify goes to every client) are of no interest.
-
-    def request(self, opcode, data1=0, body=b""):
-        with self._lock:
-            return self._read_reply(self._send(opcode, data1, body))
-
-    def void_request(self, opcode, data1=0, body=b""):
-        """Send a request without reply and wait until the server has done it."""
-        with self._lock:
-            seq = self._send(opcode, data1, body)
-            sync_seq = self._send(43, 0, b"")  # GetInputFocus as a round trip
-            while True:
-                packet = self._recv(32)
-                kind = packet[0] & 0x7F
-                if kind == 0:
-                    code, pseq, value = struct.unpack_from("<BHI", packet, 1)
-                    if pseq == seq:
-                        self._read_reply(sync_seq)
-                        raise XError(code, value, packet[10])
-                elif kind == 1:
-                    extra, = struct.unpack_from("<I", packet, 4)
-                    self._recv(extra * 4)
-                    if struct.unpack_from("<H", packet, 2)[0] == sync_seq:
-                        return
-                elif kind == 35:
-                    extra, = struct.unpack_from("<I", packet, 4)
-                    self._recv(extra * 4)
-
-    def sync(self):
-        self.request(43)
-
-    # -- atoms and properties
-
-    def atom(self, name, only_if_exists=False):
-        if name in self._atoms:
-            return self._atoms[name]
-        raw = name.encode()
-        reply = self.request(16, 1 if only_if_exists else 0, struct.pack("<H2x", len(raw)) + raw)
-        value, = struct.unpack_from("<I", reply, 8)
-        if value:
-            self._atoms[name] = value
-            self._atom_names[value] = name
-        return value
-
-    def atom_name(self, atom):
-        if atom not in self._atom_names:
-            reply = self.request(17, 0, struct.pack("<I", atom))
-            n, = struct.unpack_from("<H", reply, 8)
-            self._atom_names[atom] = reply[32:32 + n].decode("latin-1")
-        return self._atom_names[atom]
-
-    def get_property(self, window, name, type_name=None):
-        """(type atom, format, value bytes) of a property, or None if unset."""
-        prop = self.atom(name, only_if_exists=True)
-        if not prop:
-            return None
-        ptype = self.atom(type_name) if type_name else 0
-        reply = self.request(20, 0, struct.pack("<IIIII", window, prop, ptype, 0, 1 << 26))
-        fmt = reply[1]
-        rtype, _after, nitems = struct.unpack_from("<III", reply, 8)
-        if rtype == 0:
-            return None
-        return rtype, fmt, reply[32:32 + nitems * (fmt // 8)]
-
-    def get_cardinals(self, window, name):
-        prop = self.get_property(window, name)
-        if prop is None or prop[1] != 32:
-            return None
-        return list(struct.unpack("<%dI" % (len(prop[2]) // 4), prop[2]))
-
-    # -- windows
-
-    def query_tree(self, window):
-        """(root, parent, children bottom-to-top)."""
-        reply = self.request(15, 0, struct.pack("<I", window))
-        root, parent, n = struct.unpack_from("<IIH", reply, 8)
-        return root, parent, list(struct.unpack_from("<%dI" % n, reply, 32))
-
-    def get_geometry(self, window):
-        """(x, y, width, height, border_width) relative to the parent."""
-        reply = self.request(14, 0, struct.pack("<I", window))
-        return struct.unpack_from("<hhHHH", reply, 12)
-
-    def translate(self, src, dst, x=0, y=0):
-        reply = self.request(40, 0, struct.pack("<IIhh", src, dst, x, y))
-        return struct.unpack_from("<hh", reply, 12)
-
-    def window_attributes(self, window):
-        reply = self.request(3, 0, struct.pack("<I", window))
-        return {"map_state": reply[26], "override_redirect": bool(reply[27]),
-                "class": struct.unpack_from("<H", reply, 12)[0]}
-
-    def input_focus(self):
-        reply = self.request(43)
-        return struct.unpack_from("<I", reply, 8)[0]
-
-    # -- keyboard and pointer state
-
-    def query_pointer(self):
-        """(root_x, root_y, modifier-and-button mask)."""
-        reply = self.request(38, 0, struct.pack("<I", self.root))
-        rx, ry, _wx, _wy, mask = struct.unpack_from("<hhhhH", reply, 16)
-        return rx, ry, mask
-
-    def query_keymap(self):
-        """32 bytes, one bit per keycode: the keys that are down."""
-        return self.request(44)[8:40]
-
-    def keyboard_mapping(self):
-        """{keycode: [keysym per column]}."""
-        count = self.max_keycode - self.min_keycode + 1
-        reply = self.request(101, 0, struct.pack("<BB2x", self.min_keycode, count))
-        per = reply[1]
-        syms = struct.unpack_from("<%dI" % (count * per), reply, 32)
-        return {self.min_keycode + i: list(syms[i * per:(i + 1) * per]) for i in range(count)}
-
-    def modifier_mapping(self):
-        """Eight lists (Shift, Lock, Control, Mod1..Mod5) of keycodes."""
-        reply = self.request(119)
-        per = reply[1]
-        data = reply[32:32 + 8 * per]
-        return [[k for k in data[i * per:(i + 1) * per] if k] for i in range(8)]
-
-    def keyboard_control(self):
-        reply = self.request(103)
-        led_mask, = struct.unpack_from("<I", reply, 8)
-        return {"global_auto_repeat": bool(reply[1]), "led_mask": led_mask}
-
-    def set_auto_repeat(self, on):
-        # ChangeKeyboardControl, value mask AutoRepeatMode.
-        self.void_request(102, 0, struct.pack("<II", 0x80, 1 if on else 0))
-
-    # -- XTEST
-
-    def _xtest_opcode(self):
-        if self._xtest is None:
-            name = b"XTEST"
-            reply = self.request(98, 0, struct.pack("<H2x", len(name)) + name)
-            if not reply[8]:
-                raise HarnessError("the X server has no XTEST extension")
-            self._xtest = reply[9]
-        return self._xtest
-
-    def fake_input(self, event_type, detail, x=0, y=0):
-        """XTestFakeInput: 2/3 key press/release, 4/5 button press/release,
-        6 absolute pointer motion to (x, y) on the root window."""
-        opcode = self._xtest_opcode()
-        body = struct.pack("<BBHIIIIhhIHBB", event_type, detail, 0, 0,
-                           self.root if event_type == 6 else 0, 0, 0, x, y, 0, 0, 0, 0)
-        # The minor opcode takes the header's data byte; the event starts the body.
-        self.void_request(opcode, 2, body)
+def _wid(obj):
+    """The id of a python-xlib window object, or the plain number (X.NONE,
+    X.PointerRoot) that a reply gives instead of one."""
+    return getattr(obj, "id", obj)
 
 
 # --------------------------------------------------------------------------
 # Screenshots
 
 class Image:
-    """An RGB image; (0, 0) is the top-left of what was captured."""
+    """A captured RGB image; (0, 0) is the top-left of what was captured.
+    The Pillow image is ``pil``, for anything not wrapped here."""
 
-    def __init__(self, width, height, rgb):
-        self.width = width
-        self.height = height
-        self.rgb = bytes(rgb)  # row-major, 3 bytes per pixel
+    def __init__(self, pil):
+        self.pil = pil if pil.mode == "RGB" else pil.convert("RGB")
+        self.width, self.height = self.pil.size
+        self._pixels = self.pil.load()
+        self._rgb = None
 
     def pixel(self, x, y):
+        """(r, g, b) of one pixel; IndexError outside the image."""
         if not (0 <= x < self.width and 0 <= y < self.height):
             raise IndexError("pixel (%d, %d) outside %dx%d" % (x, y, self.width, self.height))
-        i = (y * self.width + x) * 3
-        return tuple(self.rgb[i:i + 3])
+        return self._pixels[x, y]
 
     def crop(self, x, y, width, height):
-        rows = []
-        for row in range(y, y + height):
-            start = (row * self.width + x) * 3
-            rows.append(self.rgb[start:start + width * 3])
-        return Image(width, height, b"".join(rows))
+        if x < 0 or y < 0 or x + width > self.width or y + height > self.height:
+            raise IndexError("crop (%d, %d) %dx%d outside %dx%d" % (x, y, width, height, self.width, self.height))
+        return Image(self.pil.crop((x, y, x + width, y + height)))
+
+    @property
+    def rgb(self):
+        """The pixels as bytes, row-major, 3 per pixel (to compare images)."""
+        if self._rgb is None:
+            self._rgb = self.pil.tobytes()
+        return self._rgb
 
     def colours(self):
-        """Set of the distinct colours in the image."""
-        return {self.rgb[i:i + 3] for i in range(0, len(self.rgb), 3)}
+        """Set of the distinct (r, g, b) colours in the image."""
+        return {c for _, c in self.pil.getcolors(self.width * self.height)}
 
-    def save_ppm(self, path):
-        with open(path, "wb") as f:
-            f.write(b"P6\n%d %d\n255\n" % (self.width, self.height))
-            f.write(self.rgb)
+    def differences(self, other):
+        """[(x, y)] of the pixels where other (of the same size) differs, row by row."""
+        if (self.width, self.height) != (other.width, other.height):
+            raise ValueError("images of %dx%d and %dx%d" % (self.width, self.height, other.width, other.height))
+        diff = PIL.ImageChops.difference(self.pil, other.pil)
+        box = diff.getbbox()
+        if box is None:
+            return []
+        red, green, blue = diff.crop(box).split()
+        changed = PIL.ImageChops.lighter(PIL.ImageChops.lighter(red, green), blue)
+        left, top, width = box[0], box[1], box[2] - box[0]
+        return [(left + i % width, top + i // width) for i, v in enumerate(changed.getdata()) if v]
 
     def save_png(self, path):
-        stride = self.width * 3
-        raw = b"".join(b"\0" + self.rgb[r * stride:(r + 1) * stride] for r in range(self.height))
-
-        def chunk(tag, data):
-            return (struct.pack(">I", len(data)) + tag + data
-                    + struct.pack(">I", zlib.crc32(tag + data) & 0xFFFFFFFF))
-
-        with open(path, "wb") as f:
-            f.write(b"\x89PNG\r\n\x1a\n")
-            f.write(chunk(b"IHDR", struct.pack(">IIBBBBB", self.width, self.height, 8, 2, 0, 0, 0)))
-            f.write(chunk(b"IDAT", zlib.compress(raw, 6)))
-            f.write(chunk(b"IEND", b""))
-
-    @classmethod
-    def from_xwd(cls, data):
-        """Decode an xwd dump (ZPixmap, 24 or 32 bits per pixel, TrueColor)."""
-        fields = struct.unpack_from(">25I", data, 0)
-        (header_size, version, pixmap_format, _depth, width, height, _xoff,
-         byte_order, _unit, _bit_order, _pad, bpp, bpl, _vclass,
-         rmask, gmask, bmask, _bits_rgb, _cmap_entries, ncolors) = fields[:20]
-        if version != 7 or pixmap_format != 2 or bpp not in (24, 32):
-            raise HarnessError("unsupported xwd image (version %d, format %d, %d bpp)"
-                               % (version, pixmap_format, bpp))
-        offset = header_size + 12 * ncolors
-        pixels = data[offset:offset + bpl * height]
-        if len(pixels) < bpl * height:
-            raise HarnessError("truncated xwd image")
-        step = bpp // 8
-        if (step == 4 and byte_order == 0 and (rmask, gmask, bmask) == (0xFF0000, 0xFF00, 0xFF)
-                and bpl == width * 4):
-            # The common case (BGRX in memory): reorder by slicing.
-            out = bytearray(width * height * 3)
-            out[0::3] = pixels[2::4]
-            out[1::3] = pixels[1::4]
-            out[2::3] = pixels[0::4]
-            return cls(width, height, out)
-
-        def shift_of(mask):
-            return (mask & -mask).bit_length() - 1
-
-        shifts = [(m, shift_of(m), m >> shift_of(m)) for m in (rmask, gmask, bmask)]
-        order = "little" if byte_order == 0 else "big"
-        out = bytearray()
-        for y in range(height):
-            row = pixels[y * bpl:y * bpl + width * step]
-            for x in range(0, width * step, step):
-                value = int.from_bytes(row[x:x + step], order)
-                for mask, shift, top in shifts:
-                    out.append(((value & mask) >> shift) * 255 // top)
-        return cls(width, height, out)
+        self.pil.save(path, "PNG")
 
 
 # --------------------------------------------------------------------------
 # Windows, seen from outside
 
-_SIZE_FLAGS = {"us_position": 1, "us_size": 2, "p_position": 4, "p_size": 8,
-               "p_min_size": 16, "p_max_size": 32, "p_resize_inc": 64,
-               "p_aspect": 128, "p_base_size": 256, "p_win_gravity": 512}
+_SIZE_FLAGS = {"us_position": Xutil.USPosition, "us_size": Xutil.USSize,
+               "p_position": Xutil.PPosition, "p_size": Xutil.PSize,
+               "p_min_size": Xutil.PMinSize, "p_max_size": Xutil.PMaxSize,
+               "p_resize_inc": Xutil.PResizeInc, "p_aspect": Xutil.PAspect,
+               "p_base_size": Xutil.PBaseSize, "p_win_gravity": Xutil.PWinGravity}
 
-
+# _MOTIF_WM_HINTS bits (Motif's MwmUtil.h; python-xlib has no names for them).
 _MWM_FUNCTIONS = {"all": 1, "resize": 2, "move": 4, "minimize": 8, "maximize": 16, "close": 32}
 _MWM_DECORATIONS = {"all": 1, "border": 2, "resizeh": 4, "title": 8, "menu": 16,
                     "minimize": 32, "maximize": 64}
 
 
 class Window:
-    """A top-level client window (the one the program created, inside the
-    window manager's frame)."""
+    """A window seen from outside: for managed top-levels, the one the
+    program created, inside the window manager's frame."""
 
     def __init__(self, session, wid):
         self.session = session
         self.id = wid
+        self.xwin = session.x.create_resource_object("window", wid)
 
     def __eq__(self, other):
         return isinstance(other, Window) and other.id == self.id
@@ -513,105 +226,70 @@ class Window:
         except (XError, HarnessError):
             return "<Window 0x%x (gone)>" % self.id
 
-    @property
-    def _x(self):
-        return self.session.x
-
     def exists(self):
         try:
-            self._x.get_geometry(self.id)
+            self.xwin.get_geometry()
             return True
-        except XError as e:
-            if e.code in (BAD_WINDOW, 9):  # BadWindow, BadDrawable
-                return False
-            raise
+        except (Xlib.error.BadWindow, Xlib.error.BadDrawable):
+            return False
+
+    # -- properties
+
+    def get_property(self, name):
+        """The property as python-xlib gives it (property_type, format,
+        value: bytes or a list of numbers), or None if unset."""
+        atom = self.session.x.get_atom(name, only_if_exists=True)
+        if atom == X.NONE:
+            return None
+        return self.xwin.get_full_property(atom, X.AnyPropertyType, sizehint=4096)
+
+    def cardinals(self, name):
+        """A 32-bit property (CARDINAL, WINDOW, ATOM...) as a list, or None."""
+        prop = self.get_property(name)
+        if prop is None or prop.format != 32:
+            return None
+        return list(prop.value)
+
+    def atoms(self, name):
+        """Names of the atoms in an ATOM[] property (empty list if unset)."""
+        return [self.session.x.get_atom_name(a) for a in self.cardinals(name) or []]
 
     @property
     def title(self):
         """_NET_WM_NAME (UTF-8), else WM_NAME; None if neither is set."""
-        prop = self._x.get_property(self.id, "_NET_WM_NAME")
-        if prop is not None and prop[1] == 8:
-            return prop[2].decode("utf-8", "replace")
-        prop = self._x.get_property(self.id, "WM_NAME")
-        if prop is not None and prop[1] == 8:
-            encoding = "utf-8" if self._x.atom_name(prop[0]) == "UTF8_STRING" else "latin-1"
-            return prop[2].decode(encoding, "replace")
+        for name in ("_NET_WM_NAME", "WM_NAME"):
+            prop = self.get_property(name)
+            if prop is not None and prop.format == 8:
+                latin1 = prop.property_type == Xatom.STRING
+                return prop.value.decode("latin-1" if latin1 else "utf-8", "replace")
         return None
 
     @property
     def pid(self):
-        values = self._x.get_cardinals(self.id, "_NET_WM_PID")
+        values = self.cardinals("_NET_WM_PID")
         return values[0] if values else None
-
-    def atoms(self, name):
-        """Names of the atoms in an ATOM[] property (empty list if unset)."""
-        values = self._x.get_cardinals(self.id, name) or []
-        return [self._x.atom_name(a) for a in values]
-
-    def get_property(self, name):
-        """(type atom, format, bytes) of a property of the window, or None."""
-        return self._x.get_property(self.id, name)
 
     @property
     def transient_for(self):
-        values = self._x.get_cardinals(self.id, "WM_TRANSIENT_FOR")
-        return Window(self.session, values[0]) if values and values[0] else None
-
-    def is_viewable(self):
-        try:
-            return self._x.window_attributes(self.id)["map_state"] == 2
-        except XError:
-            return False
+        owner = self.xwin.get_wm_transient_for()
+        return Window(self.session, owner.id) if owner is not None and owner.id else None
 
     def wm_state(self):
         """ICCCM WM_STATE: 0 withdrawn, 1 normal, 3 iconic; None if unset."""
-        values = self._x.get_cardinals(self.id, "WM_STATE")
-        return values[0] if values else None
-
-    def geometry(self):
-        """Client area in root coordinates."""
-        _x, _y, w, h, _bw = self._x.get_geometry(self.id)
-        rx, ry = self._x.translate(self.id, self._x.root, 0, 0)
-        return Rect(rx, ry, w, h)
-
-    def frame_extents(self):
-        """_NET_FRAME_EXTENTS as (left, right, top, bottom), or None."""
-        values = self._x.get_cardinals(self.id, "_NET_FRAME_EXTENTS")
-        return tuple(values[:4]) if values and len(values) >= 4 else None
-
-    def outer_origin(self):
-        """Top-left of the outer frame: client origin minus the frame extents."""
-        g = self.geometry()
-        ext = self.frame_extents() or (0, 0, 0, 0)
-        return g.x - ext[0], g.y - ext[2]
-
-    def frame_rect(self):
-        """Outer rectangle of the window manager's frame (the ancestor that is a
-        child of the root), borders included."""
-        wid = self.id
-        while True:
-            root, parent, _ = self._x.query_tree(wid)
-            if parent == root or parent == 0:
-                break
-            wid = parent
-        x, y, w, h, bw = self._x.get_geometry(wid)
-        return Rect(x, y, w + 2 * bw, h + 2 * bw)
+        state = self.xwin.get_wm_state()
+        return state.state if state is not None else None
 
     def size_hints(self):
-        """WM_NORMAL_HINTS decoded; min_size/max_size are None when not set."""
-        values = self._x.get_cardinals(self.id, "WM_NORMAL_HINTS")
-        if not values:
+        """WM_NORMAL_HINTS; min_size/max_size are None when not set."""
+        hints = self.xwin.get_wm_normal_hints()
+        if hints is None:
             return None
-        values += [0] * (18 - len(values))
-        flags = values[0]
-        names = {n for n, bit in _SIZE_FLAGS.items() if flags & bit}
+        flags = hints.flags
         return SizeHints(
-            flags=names,
-            position=(values[1], values[2]) if flags & 5 else None,
-            size=(values[3], values[4]) if flags & 10 else None,
-            min_size=(values[5], values[6]) if flags & 16 else None,
-            max_size=(values[7], values[8]) if flags & 32 else None,
-            win_gravity=values[17] if flags & 512 else None)
+            flags={n for n, bit in _SIZE_FLAGS.items() if flags & bit},
+            min_size=(hints.min_width, hints.min_height) if flags & Xutil.PMinSize else None,
+            max_size=(hints.max_width, hints.max_height) if flags & Xutil.PMaxSize else None,
+            win_gravity=hints.win_gravity if flags & Xutil.PWinGravity else None)
 
     def allowed_actions(self):
         """_NET_WM_ALLOWED_ACTIONS as short lower-case names ("maximize_horz", "close"...)."""
@@ -628,7 +306,7 @@ class Window:
         """_MOTIF_WM_HINTS as {"functions": set, "decorations": set}; a key is
         missing when the program does not constrain it ("all" is a member when
         the set means everything except the others)."""
-        values = self._x.get_cardinals(self.id, "_MOTIF_WM_HINTS")
+        values = self.cardinals("_MOTIF_WM_HINTS")
         if not values or len(values) < 3:
             return {}
         out = {}
@@ -643,7 +321,7 @@ class Window:
 
     def icons(self):
         """Images of _NET_WM_ICON as Icon(width, height, argb list), in order."""
-        values = self._x.get_cardinals(self.id, "_NET_WM_ICON") or []
+        values = self.cardinals("_NET_WM_ICON") or []
         icons, i = [], 0
         while i + 2 <= len(values):
             w, h = values[i], values[i + 1]
@@ -656,9 +334,49 @@ class Window:
     def icon_sizes(self):
         return sorted((ic.width, ic.height) for ic in self.icons())
 
-    def screenshot(self):
-        """The client area as an Image in client coordinates."""
-        return self.session.screenshot(self)
+    # -- place and state
+
+    def is_viewable(self):
+        try:
+            return self.xwin.get_attributes().map_state == X.IsViewable
+        except XError:
+            return False
+
+    def geometry(self):
+        """Client area in root coordinates."""
+        g = self.xwin.get_geometry()
+        origin = self.session.root.xwin.translate_coords(self.xwin, 0, 0)
+        return Rect(origin.x, origin.y, g.width, g.height)
+
+    def frame_extents(self):
+        """_NET_FRAME_EXTENTS as (left, right, top, bottom), or None."""
+        values = self.cardinals("_NET_FRAME_EXTENTS")
+        return tuple(values[:4]) if values and len(values) >= 4 else None
+
+    def outer_origin(self):
+        """Top-left of the outer frame: client origin minus the frame extents."""
+        g = self.geometry()
+        ext = self.frame_extents() or (0, 0, 0, 0)
+        return g.x - ext[0], g.y - ext[2]
+
+    def frame_rect(self):
+        """Outer rectangle of the window manager's frame (the ancestor that is a
+        child of the root), borders included."""
+        xwin = self.xwin
+        while True:
+            tree = xwin.query_tree()
+            if _wid(tree.parent) in (_wid(tree.root), X.NONE):
+                break
+            xwin = tree.parent
+        g = xwin.get_geometry()
+        return Rect(g.x, g.y, g.width + 2 * g.border_width, g.height + 2 * g.border_width)
+
+    # -- looking and clicking
+
+    def screenshot(self, area=None):
+        """The client area (or area = (x, y, width, height) of it) as an
+        Image in client coordinates."""
+        return self.session.screenshot(self, area)
 
     def click(self, x, y, button=1):
         self.session.click(self, x, y, button)
@@ -694,6 +412,7 @@ class App:
         for t in self._readers:
             t.start()
         self._window = None
+        self.terminated = False  # ended by terminate(): done with, not a failure's subject
 
     def _pump(self, stream, sink):
         for raw in iter(stream.readline, b""):
@@ -802,6 +521,7 @@ class App:
 
     def terminate(self, grace=3.0):
         """End the program's whole process group (SIGTERM, then SIGKILL)."""
+        self.terminated = True
         _kill_group(self.proc, grace)
         self._join_readers(0.5)
 
@@ -882,6 +602,7 @@ _DROPPED_ENV = re.compile(r"^(QT_|QML|WAYLAND_|XDG_|DBUS_|GTK_|GDK_|KDE_|GNOME_|
                           r"SESSION_MANAGER$|XAUTHORITY$|DISPLAY$|XMODIFIERS$|LANGUAGE$|LC_)")
 
 
+
 class XSession:
     """Xvfb (+ openbox) on a free display, with a private HOME and XDG dirs.
 
@@ -901,6 +622,7 @@ class XSession:
         self.tmpdir = None
         self.display = None
         self.x = None
+        self.root = None
         self.env = None
         self.apps = []
         self._xvfb = None
@@ -928,7 +650,7 @@ class XSession:
         return list(argv)
 
     def _start(self):
-        for tool in ("Xvfb", "xwd") + (("openbox",) if self.wm else ()):
+        for tool in ("Xvfb",) + (("openbox",) if self.wm else ()):
             if not shutil.which(tool):
                 raise HarnessError("%s is not installed" % tool)
         self.tmpdir = tempfile.mkdtemp(prefix="xharness-")
@@ -940,15 +662,8 @@ class XSession:
         runtime = os.path.join(self.tmpdir, "runtime")
         os.mkdir(runtime, 0o700)
 
-        cookie = os.urandom(16)
         authfile = os.path.join(self.tmpdir, "Xauthority")
-        with open(authfile, "wb") as f:
-            # A FamilyWild entry with no display number matches whatever
-            # display -displayfd picks.
-            def field(b):
-                return struct.pack(">H", len(b)) + b
-            f.write(struct.pack(">H", 0xFFFF) + field(b"") + field(b"")
-                    + field(b"MIT-MAGIC-COOKIE-1") + field(cookie))
+        self._write_cookie(authfile, os.urandom(16))
 
         env = {k: v for k, v in os.environ.items() if not _DROPPED_ENV.match(k)}
         env.update({
@@ -986,7 +701,7 @@ class XSession:
         self.display = ":%d" % number
         env["DISPLAY"] = self.display
         self.env = env
-        self.x = XConnection(number, cookie)
+        self._connect(authfile)
 
         if self.wm:
             rc = os.path.join(self.tmpdir, "openbox-rc.xml")
@@ -998,6 +713,41 @@ class XSession:
                     stdin=subprocess.DEVNULL, stdout=log, stderr=subprocess.STDOUT,
                     start_new_session=True)
             wait_until(self._wm_ready, self.start_timeout, 0.02, "openbox to manage the screen")
+
+    @staticmethod
+    def _write_cookie(path, cookie):
+        # Entries without a display number match whatever display
+        # -displayfd picks: a FamilyWild one for Xlib and xcb clients, and
+        # one for this host's local connections, the only kind python-xlib
+        # looks up.  The server takes the cookie of every entry.
+        def field(b):
+            return struct.pack(">H", len(b)) + b
+        family_local, family_wild = 256, 0xFFFF
+        with open(path, "wb") as f:
+            for family, address in ((family_wild, b""), (family_local, socket.gethostname().encode())):
+                f.write(struct.pack(">H", family) + field(address) + field(b"")
+                        + field(b"MIT-MAGIC-COOKIE-1") + field(cookie))
+
+    def _connect(self, authfile):
+        # python-xlib takes the cookie from the file $XAUTHORITY names when
+        # it connects; the harness's own environment is put back at once.
+        saved = os.environ.get("XAUTHORITY")
+        os.environ["XAUTHORITY"] = authfile
+        try:
+            self.x = Xlib.display.Display(self.display)
+        except Xlib.error.DisplayError as e:
+            raise HarnessError("cannot connect to %s: %s" % (self.display, e)) from None
+        finally:
+            if saved is None:
+                del os.environ["XAUTHORITY"]
+            else:
+                os.environ["XAUTHORITY"] = saved
+        if not self.x.has_extension("XTEST"):
+            raise HarnessError("the X server has no XTEST extension")
+        screen = self.x.screen()
+        self.root = Window(self, screen.root.id)
+        self._visual_masks = {v.visual_id: (v.red_mask, v.green_mask, v.blue_mask)
+                              for d in screen.allowed_depths for v in d.visuals}
 
     def _read_display_number(self, rfd):
         deadline = time.monotonic() + self.start_timeout
@@ -1015,6 +765,8 @@ class XSession:
         return int(data.strip())
 
     def _log(self, name):
+        if not self.tmpdir:
+            return ""
         try:
             with open(os.path.join(self.tmpdir, name), "rb") as f:
                 return f.read()[-4000:].decode("utf-8", "replace")
@@ -1024,19 +776,22 @@ class XSession:
     def _wm_ready(self):
         if self._wm.poll() is not None:
             raise HarnessError("openbox exited: " + self._log("openbox.log"))
-        check = self.x.get_cardinals(self.x.root, "_NET_SUPPORTING_WM_CHECK")
+        check = self.root.cardinals("_NET_SUPPORTING_WM_CHECK")
         if not check:
             return False
         try:
-            own = self.x.get_cardinals(check[0], "_NET_SUPPORTING_WM_CHECK")
+            own = Window(self, check[0]).cardinals("_NET_SUPPORTING_WM_CHECK")
         except XError:
             return False
-        return bool(own) and own[0] == check[0] and self.x.get_cardinals(self.x.root, "_NET_CLIENT_LIST") is not None
+        return bool(own) and own[0] == check[0] and self.root.cardinals("_NET_CLIENT_LIST") is not None
 
     def wm_name(self):
-        check = self.x.get_cardinals(self.x.root, "_NET_SUPPORTING_WM_CHECK")
-        prop = self.x.get_property(check[0], "_NET_WM_NAME") if check else None
-        return prop[2].decode("utf-8", "replace") if prop else None
+        check = self.root.cardinals("_NET_SUPPORTING_WM_CHECK")
+        return Window(self, check[0]).title if check else None
+
+    def openbox_log(self):
+        """The window manager's output so far (its last 4000 characters)."""
+        return self._log("openbox.log")
 
     def close(self):
         """End the programs, the window manager and the server; remove the
@@ -1053,7 +808,11 @@ class XSession:
             except Exception as e:
                 errors.append(e)
         if self.x is not None:
-            self.x.close()
+            try:
+                self.x.close()
+            except (OSError, XError, Xlib.error.ConnectionClosedError):
+                pass  # the server went first
+            self.x = None
         if self._xvfb is not None:
             try:
                 _kill_group(self._xvfb, 5.0)
@@ -1134,8 +893,7 @@ class XSession:
 
     def toplevels(self):
         """Managed top-level windows (_NET_CLIENT_LIST), oldest first."""
-        ids = self.x.get_cardinals(self.x.root, "_NET_CLIENT_LIST") or []
-        return [Window(self, i) for i in ids]
+        return [Window(self, i) for i in self.root.cardinals("_NET_CLIENT_LIST") or []]
 
     def titles(self):
         """Titles of the managed top-level windows."""
@@ -1150,13 +908,13 @@ class XSession:
     def popups(self):
         """Viewable override-redirect windows (tooltips, menus) on the root."""
         out = []
-        for wid in self.x.query_tree(self.x.root)[2]:
+        for child in self.root.xwin.query_tree().children:
             try:
-                attrs = self.x.window_attributes(wid)
+                attrs = child.get_attributes()
             except XError:
                 continue
-            if attrs["override_redirect"] and attrs["map_state"] == 2:
-                out.append(Window(self, wid))
+            if attrs.override_redirect and attrs.map_state == X.IsViewable:
+                out.append(Window(self, child.id))
         return out
 
     def find_windows(self, title):
@@ -1179,19 +937,19 @@ class XSession:
 
     def focus_window(self):
         """The managed top-level window that holds the X input focus, or None."""
-        wid = self.x.input_focus()
-        clients = set(self.x.get_cardinals(self.x.root, "_NET_CLIENT_LIST") or [])
-        while wid not in (0, 1, self.x.root):
+        wid = _wid(self.x.get_input_focus().focus)
+        clients = set(self.root.cardinals("_NET_CLIENT_LIST") or [])
+        while wid not in (X.NONE, X.PointerRoot, self.root.id):
             if wid in clients:
                 return Window(self, wid)
             try:
-                wid = self.x.query_tree(wid)[1]
+                wid = _wid(self.x.create_resource_object("window", wid).query_tree().parent)
             except XError:
                 return None
         return None
 
     def active_window(self):
-        values = self.x.get_cardinals(self.x.root, "_NET_ACTIVE_WINDOW")
+        values = self.root.cardinals("_NET_ACTIVE_WINDOW")
         return Window(self, values[0]) if values and values[0] else None
 
     def wait_focus(self, window, timeout=5.0, settle=0.0):
@@ -1212,6 +970,12 @@ class XSession:
 
     # -- keyboard
 
+    def _keyboard_mapping(self):
+        """{keycode: [keysym per column]}, read afresh (a tool may remap keys)."""
+        first = self.x.display.info.min_keycode
+        count = self.x.display.info.max_keycode - first + 1
+        return {first + i: list(syms) for i, syms in enumerate(self.x.get_keyboard_mapping(first, count))}
+
     def keycode(self, key):
         """Keycode for a keycode (int) or keysym name; the key whose lowest
         column carries the keysym wins (so "KP_1" and "KP_End" give the same
@@ -1220,7 +984,7 @@ class XSession:
             return key
         sym = keysym_from_name(key)
         best = None
-        for code, syms in self.x.keyboard_mapping().items():
+        for code, syms in self._keyboard_mapping().items():
             if sym in syms:
                 col = syms.index(sym)
                 if best is None or col < best[0]:
@@ -1235,7 +999,7 @@ class XSession:
         return bool(self.x.query_keymap()[code // 8] & (1 << (code % 8)))
 
     def _key(self, code, down):
-        self.x.fake_input(2 if down else 3, code)
+        self.x.xtest_fake_input(X.KeyPress if down else X.KeyRelease, code)
         # Returns once the server has processed the event, not merely queued it.
         wait_until(lambda: self.key_is_down(code) == down, 2.0, 0.005,
                    "key %d %s" % (code, "down" if down else "up"))
@@ -1278,24 +1042,25 @@ class XSession:
         self.tap(key, hold=seconds)
 
     def set_autorepeat(self, on):
-        self.x.set_auto_repeat(on)
+        self.x.change_keyboard_control(auto_repeat_mode=X.AutoRepeatModeOn if on else X.AutoRepeatModeOff)
+        self.x.sync()
 
     def autorepeat_on(self):
-        return self.x.keyboard_control()["global_auto_repeat"]
+        return self.x.get_keyboard_control().global_auto_repeat == X.AutoRepeatModeOn
 
     def _modifier_bit(self, keysym):
-        mapping = self.x.keyboard_mapping()
-        for index, codes in enumerate(self.x.modifier_mapping()):
-            if any(keysym in mapping.get(c, ()) for c in codes):
+        mapping = self._keyboard_mapping()
+        for index, codes in enumerate(self.x.get_modifier_mapping()):
+            if any(keysym in mapping.get(c, ()) for c in codes if c):
                 return 1 << index
         raise HarnessError("no modifier carries keysym 0x%x" % keysym)
 
     def modifier_state(self):
         """Core modifier-and-button mask (effective state, locks included)."""
-        return self.x.query_pointer()[2]
+        return self.root.xwin.query_pointer().mask
 
     def numlock_on(self):
-        return bool(self.modifier_state() & self._modifier_bit(_NAMED_KEYSYMS["Num_Lock"]))
+        return bool(self.modifier_state() & self._modifier_bit(XK.XK_Num_Lock))
 
     def set_numlock(self, on, timeout=5.0):
         """Lock or unlock NumLock (numlockx) and wait until the server reports it."""
@@ -1304,27 +1069,36 @@ class XSession:
 
     # -- pointer
 
+    def pointer(self):
+        """Pointer position in root coordinates."""
+        p = self.root.xwin.query_pointer()
+        return p.root_x, p.root_y
+
     def move_pointer(self, x, y):
         """Move the pointer to root coordinates."""
-        self.x.fake_input(6, 0, x, y)
-        wait_until(lambda: self.x.query_pointer()[:2] == (x, y), 2.0, 0.01, "the pointer at (%d,%d)" % (x, y))
+        self.x.xtest_fake_input(X.MotionNotify, 0, root=self.root.id, x=x, y=y)
+        wait_until(lambda: self.pointer() == (x, y), 2.0, 0.01, "the pointer at (%d,%d)" % (x, y))
 
     # The waits below matter: while the window manager holds a synchronous
     # grab (its click-to-focus binding), the server queues later events and
     # fills in their pointer position only when it replays them; a pointer
     # move sent too early would then move the release too.
     def _button_down(self, button):
-        return bool(self.x.query_pointer()[2] & (1 << (7 + button)))
+        return bool(self.modifier_state() & (1 << (7 + button)))
 
     def mouse_down(self, button=1):
-        self.x.fake_input(4, button)
+        self.x.xtest_fake_input(X.ButtonPress, button)
         if 1 <= button <= 5:
             wait_until(lambda: self._button_down(button), 2.0, 0.005, "button %d down" % button)
+        else:
+            self.x.sync()
 
     def mouse_up(self, button=1):
-        self.x.fake_input(5, button)
+        self.x.xtest_fake_input(X.ButtonRelease, button)
         if 1 <= button <= 5:
             wait_until(lambda: not self._button_down(button), 2.0, 0.005, "button %d up" % button)
+        else:
+            self.x.sync()
 
     def click(self, window, x, y, button=1, count=1):
         """Click count times at client coordinates (x, y) of window."""
@@ -1339,11 +1113,31 @@ class XSession:
 
     # -- screenshots
 
-    def screenshot(self, window=None):
+    def screenshot(self, window=None, area=None):
         """Image of a window's client area (client coordinates), or of the whole
-        screen with window=None."""
-        args = ["xwd", "-silent", "-nobdrs"] + (["-id", str(window.id)] if window else ["-root"])
-        return Image.from_xwd(self.run_tool(args))
+        screen with window=None; area = (x, y, width, height) takes only that
+        part (one pixel of the screen is cheap enough to poll)."""
+        xwin = (window or self.root).xwin
+        try:
+            if area is None:
+                g = xwin.get_geometry()
+                area = (0, 0, g.width, g.height)
+            x, y, width, height = area
+            reply = xwin.get_image(x, y, width, height, X.ZPixmap, 0xFFFFFFFF)
+        except XError as e:
+            # BadMatch: unmapped, or the area is not all on the screen.
+            raise HarnessError("no image of %s: %s" % (window or "the screen", e)) from None
+        return Image(PIL.Image.frombytes("RGB", (width, height), reply.data, "raw",
+                                         self._raw_mode(reply.depth, reply.visual)))
+
+    def _raw_mode(self, depth, visual):
+        """Pillow's raw mode for a ZPixmap image of this depth and visual."""
+        info = self.x.display.info
+        bpp = next((f.bits_per_pixel for f in info.pixmap_formats if f.depth == depth), None)
+        if bpp != 32 or self._visual_masks.get(visual) != (0xFF0000, 0xFF00, 0xFF):
+            raise HarnessError("unsupported image format: depth %d, %s bits per pixel, visual 0x%x"
+                               % (depth, bpp, visual))
+        return "BGRX" if info.image_byte_order == X.LSBFirst else "XRGB"
 
     def save_artifact(self, name, image):
         """Save image as PNG under $XHARNESS_ARTIFACTS (if set); return the path."""
