@@ -13,12 +13,11 @@ import subprocess
 import sys
 import tempfile
 import time
-import unittest
 
 sys.dont_write_bytecode = True  # keep the source folder clean
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
-from xharness import HarnessError, XSession, run_unittests, thread_states, wait_until  # noqa: E402
+from xharness import HarnessError, SessionTestCase, run_unittests, wait_until  # noqa: E402
 
 GAME = os.environ.get("E2E_GAME")
 SOLVER = os.environ.get("E2E_SOLVER")
@@ -206,31 +205,17 @@ def files_under(root):
 # --------------------------------------------------------------------------
 # Sessions and the game
 
-class GameTest(unittest.TestCase):
+class GameTest(SessionTestCase):
     """One X session per class; the class's game is started once and started
     again only when a check has left it in a state the next one cannot use."""
 
-    session_options = {}
     game_per_class = True
+    game = win = None
 
     @classmethod
-    def setUpClass(cls):
-        cls.xs = XSession(**cls.session_options)
-        cls.xs.__enter__()
-        cls.game = cls.win = None
-        try:
-            cls.xs.set_numlock(True)
-            # Off every window: no hover looks, no crossing events.
-            cls.xs.move_pointer(0, 0)
-            if cls.game_per_class:
-                cls.launch_class_game()
-        except BaseException:
-            cls.xs.close()
-            raise
-
-    @classmethod
-    def tearDownClass(cls):
-        cls.xs.close()
+    def set_up_session(cls):
+        if cls.game_per_class:
+            cls.launch_class_game()
 
     @classmethod
     def launch(cls, env=None, cwd=None):
@@ -245,60 +230,6 @@ class GameTest(unittest.TestCase):
             cls.game.terminate()
         cls.xs.move_pointer(0, 0)
         cls.game, cls.win = cls.launch()
-
-    def setUp(self):
-        self.xs.set_numlock(True)
-        self.xs.set_autorepeat(True)
-
-    # -- failures
-
-    def _callTestMethod(self, method):
-        try:
-            method()
-        except Exception as e:
-            self.record_failure(e)
-            raise
-
-    @contextlib.contextmanager
-    def subTest(self, msg=None, **params):
-        with super().subTest(msg, **params):
-            try:
-                yield
-            except Exception as e:
-                self.record_failure(e, msg)
-                raise
-
-    def record_failure(self, error, what=None):
-        """Keep what the screen and the game looked like when a check failed,
-        before any tear-down ends the game; once per failure."""
-        if getattr(error, "recorded", False):
-            return
-        error.recorded = True
-        name = self.id().split(".", 1)[-1] + ("-%s" % what if what else "")
-        name = "".join(c if c.isalnum() or c in "._-" else "_" for c in name)
-        lines = []
-        try:
-            lines.append("focus %r, active %r" % (self.xs.focus_window(), self.xs.active_window()))
-            self.xs.save_artifact(name, self.xs.screenshot())
-            # The screen shows only what is uncovered of each window:
-            # take each window of the game by itself too.
-            for i, w in enumerate(self.xs.toplevels()):
-                if self.game is not None and w.pid == self.game.pid and w.is_viewable():
-                    lines.append("window %r" % w)
-                    self.xs.save_artifact("%s-window%d" % (name, i), w.screenshot())
-        except Exception as e:  # the report must not hide the failure
-            lines.append("screen not saved: %s" % e)
-        if self.game is not None:
-            if self.game.running():
-                lines.append("game threads: " + self.game.thread_states())
-                lines.append(self.game.backtrace())
-            else:
-                lines.append("game ended with %s" % self.game.proc.returncode)
-            lines.append("game stderr: %r" % self.game.stderr_text())
-        if self.xs._wm is not None:
-            lines.append("openbox threads: " + thread_states(self.xs._wm.pid))
-        lines.append("openbox log: %r" % self.xs._log("openbox.log"))
-        sys.stderr.write("--- at the failure of %s:\n%s\n" % (name, "\n".join(lines)))
 
     # -- looking
 

@@ -5,17 +5,22 @@ Usage: test_harness.py --probe PATH/e2e-keyprobe [unittest options]
 (or set E2E_KEYPROBE).  Screenshots of failures go to $XHARNESS_ARTIFACTS.
 """
 
+import contextlib
+import glob
+import io
 import os
 import re
 import sys
+import tempfile
 import unittest
+from unittest import mock
 
 import PIL.Image
 
 sys.dont_write_bytecode = True  # keep the source folder clean
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
-from xharness import HarnessError, XSession, run_unittests, wait_until  # noqa: E402
+from xharness import HarnessError, SessionTestCase, XSession, run_unittests, wait_until  # noqa: E402
 
 PROBE = os.environ.get("E2E_KEYPROBE")
 GAME_TITLE = "ぱたもこ\u3000サンプルバージョン"
@@ -53,41 +58,21 @@ def key_events(app, start):
     return [parse_key_line(l) for l in app.lines[start:] if l.startswith(("press ", "release "))]
 
 
-class ProbeSession(unittest.TestCase):
+class ProbeSession(SessionTestCase):
     """One session and one probe shared by the checks that do not end it."""
 
-    @classmethod
-    def setUpClass(cls):
-        cls.xs = XSession(autorepeat_delay=150, autorepeat_interval=40)
-        cls.xs.__enter__()
-        try:
-            # NumLock goes on before the probe starts, as for the game.
-            cls.xs.set_numlock(True)
-            cls.app = cls.xs.start([PROBE])
-            cls.win = cls.app.window(timeout=15)
-            cls.app.wait_line(r"^focus-in$", timeout=10)
-        except BaseException:
-            cls.xs.close()
-            raise
+    session_options = {"autorepeat_delay": 150, "autorepeat_interval": 40}
 
     @classmethod
-    def tearDownClass(cls):
-        cls.xs.close()
+    def set_up_session(cls):
+        # NumLock is on before the probe starts, as for the game.
+        cls.app = cls.xs.start([PROBE])
+        cls.win = cls.app.window(timeout=15)
+        cls.app.wait_line(r"^focus-in$", timeout=10)
 
     def setUp(self):
-        self.xs.set_numlock(True)
-        self.xs.set_autorepeat(True)
+        super().setUp()
         self.xs.wait_focus(self.win)
-
-    def run(self, result=None):
-        # Keep a screenshot of every failing check.
-        before = len(result.failures) + len(result.errors) if result else 0
-        super().run(result)
-        if result and len(result.failures) + len(result.errors) > before:
-            try:
-                self.xs.save_artifact(self.id().rsplit(".", 1)[-1], self.xs.screenshot())
-            except Exception:
-                pass
 
     def tap_and_collect(self, key):
         """Press and release key; return the probe's key events for it."""
@@ -411,6 +396,36 @@ class SessionLifecycle(unittest.TestCase):
             with self.assertRaises(HarnessError):
                 app.window(timeout=5)
             self.assertEqual(app.wait_exit(5), 3)
+
+
+class FailureRecord(unittest.TestCase):
+    """What a failing check of a SessionTestCase leaves behind."""
+
+    def test_record_is_made_before_tear_down(self):
+        class Failing(SessionTestCase):
+            @classmethod
+            def set_up_session(cls):
+                cls.app = cls.xs.start([PROBE])
+                cls.app.window(timeout=15)
+
+            def test_check(self):
+                with self.subTest("inner"):
+                    self.fail("on purpose")
+
+        result, stderr = unittest.TestResult(), io.StringIO()
+        with tempfile.TemporaryDirectory() as folder:
+            with mock.patch.dict(os.environ, {"XHARNESS_ARTIFACTS": folder}), contextlib.redirect_stderr(stderr):
+                unittest.defaultTestLoader.loadTestsFromTestCase(Failing).run(result)
+            shots = sorted(os.path.basename(p).split(".Failing.")[-1] for p in glob.glob(os.path.join(folder, "*.png")))
+        self.assertEqual((len(result.failures), result.errors), (1, []), result.failures)
+        # The screen and the probe's window by itself.
+        self.assertEqual(shots, ["test_check-inner-window0.png", "test_check-inner.png"])
+        text = stderr.getvalue()
+        self.assertIn("--- at the failure of ", text)
+        # Taken while the probe still ran: its threads, not its end.
+        self.assertRegex(text, r"e2e-keyprobe threads: e2e-keyprobe [RS] ")
+        self.assertIn("e2e-keyprobe stderr: ", text)
+        self.assertIn("openbox log: ", text)
 
 
 def main():
