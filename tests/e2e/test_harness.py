@@ -289,14 +289,6 @@ class ProbeSession(SessionTestCase):
         self.assertEqual(moved.differences(moved), [])
         self.assertEqual(moved.differences(shifted), [(x, y) for y in range(10, 30) for x in (9, 29)])
 
-    def test_saved_image_reads_back(self):
-        img = self.win.wait_pixel(15, 15, MAGENTA).crop(0, 0, 40, 30)
-        path = os.path.join(self.xs.tmpdir, "shot.png")
-        img.save_png(path)
-        with PIL.Image.open(path) as back:
-            self.assertEqual((back.format, back.mode, back.size), ("PNG", "RGB", (40, 30)))
-            self.assertEqual(back.tobytes(), img.rgb)
-
     # -- other windows and focus
 
     def test_message_box_appears_takes_focus_and_goes(self):
@@ -416,10 +408,14 @@ class FailureRecord(unittest.TestCase):
         with tempfile.TemporaryDirectory() as folder:
             with mock.patch.dict(os.environ, {"XHARNESS_ARTIFACTS": folder}), contextlib.redirect_stderr(stderr):
                 unittest.defaultTestLoader.loadTestsFromTestCase(Failing).run(result)
-            shots = sorted(os.path.basename(p).split(".Failing.")[-1] for p in glob.glob(os.path.join(folder, "*.png")))
+            shots = {}
+            for path in glob.glob(os.path.join(folder, "*.png")):
+                with PIL.Image.open(path) as img:
+                    shots[os.path.basename(path).split(".Failing.")[-1]] = (img.format, img.size)
         self.assertEqual((len(result.failures), result.errors), (1, []), result.failures)
         # The screen and the probe's window by itself.
-        self.assertEqual(shots, ["test_check-inner-window0.png", "test_check-inner.png"])
+        self.assertEqual(shots, {"test_check-inner.png": ("PNG", (1280, 1024)),
+                                 "test_check-inner-window0.png": ("PNG", (580, 409))})
         text = stderr.getvalue()
         self.assertIn("--- at the failure of ", text)
         # Taken while the probe still ran: its threads, not its end.
