@@ -181,20 +181,6 @@ def thread_switches(pid):
     return out
 
 
-@contextlib.contextmanager
-def cpu_load():
-    """One busy loop per CPU this process may run on."""
-    procs = [subprocess.Popen(["/bin/sh", "-c", "while :; do :; done"])
-             for _ in range(len(os.sched_getaffinity(0)))]
-    try:
-        yield
-    finally:
-        for p in procs:
-            p.kill()
-        for p in procs:
-            p.wait()
-
-
 def files_under(root):
     out = []
     for folder, dirs, files in os.walk(root):
@@ -663,7 +649,7 @@ class HeldKey(GameTest):
             with self.subTest(cpu_load=loaded):
                 self.ensure_stage1()
                 self.goto(7)
-                with cpu_load() if loaded else contextlib.nullcontext():
+                with self.xs.cpu_load() if loaded else contextlib.nullcontext():
                     # A move: one step down, then one right.
                     self.hold_and_check(2, STAGE1_START, 7, 3, (5, STAGE1_START), "held keypad 2")
                     self.goto(1)

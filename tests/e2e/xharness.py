@@ -892,6 +892,22 @@ class XSession:
             raise HarnessError("%s failed (%d): %s" % (argv[0], r.returncode, r.stderr.decode(errors="replace")))
         return r.stdout
 
+    @contextlib.contextmanager
+    def cpu_load(self):
+        """One busy loop per CPU this process may run on, for the with block.
+        The loops end with the harness too, even if it is killed outright."""
+        loops = [subprocess.Popen(self._guard(["/bin/sh", "-c", "while :; do :; done"]), env=self.env,
+                                  stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                                  stderr=subprocess.DEVNULL, start_new_session=True)
+                 for _ in range(len(os.sched_getaffinity(0)))]
+        try:
+            yield
+        finally:
+            for p in loops:
+                p.kill()
+            for p in loops:
+                p.wait()
+
     # -- windows
 
     def toplevels(self):
