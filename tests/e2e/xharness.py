@@ -10,19 +10,10 @@ server turns the fake key and button events into ordinary device events, so
 the program under test receives them as if typed.  Every input call returns
 once the server has processed the event, not merely queued it.
 
-Keypad keys: press them by keycode (``XSession.keypad(digit)``, or
-``key_down``/``key_up`` with ``"KP_1"``, which resolves to the keypad key's
-keycode).  What a keypad keycode means is decided by the NumLock state, which
-the harness sets with ``set_numlock`` and never touches otherwise.  (With
-xdotool by hand: ``xdotool key KP_1`` presses Num_Lock around the key and so
-flips the lock; ``xdotool key 87`` or ``xdotool key KP_End``, the keysym of
-the key's first level, send the bare keypad key.)
-
-Held keys: by default the server auto-repeats a held key as release+press
-pairs, and Qt flags them as auto-repeat only when the press is already queued
-behind the release, which under CPU load it mostly is not.  A program that
-acts on key release needs XKB detectable auto-repeat (see keyprobe's
---detectable-autorepeat) to see a single release per hold.
+Keypad keys go by keycode (``keypad(digit)``, or ``"KP_1"``, which resolves
+to the keypad key's keycode); what they mean is up to the NumLock state,
+which only ``set_numlock`` changes.  What Qt makes of keypad keys, NumLock
+and held keys under this server is in README.md, beside this file.
 
 Typical use::
 
