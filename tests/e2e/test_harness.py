@@ -16,6 +16,7 @@ import unittest
 from unittest import mock
 
 import PIL.Image
+from Xlib import X
 
 sys.dont_write_bytecode = True  # keep the source folder clean
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -381,6 +382,19 @@ class SessionLifecycle(unittest.TestCase):
             # Probing once could catch it between fork and exec.
             wait_until(lambda: pid in xs.leftover_processes(), 5, 0.02, "the grandchild among the session's processes")
         self.assertEqual(xs.leftover_processes(), [])
+
+    def test_first_key_changes_no_keymap(self):
+        # A MappingNotify makes openbox drop and grab its key bindings again,
+        # with a moment in between where Alt+F4 goes to the program instead.
+        with XSession(wm=False) as xs:
+            xs.x.sync()
+            while xs.x.pending_events():
+                xs.x.next_event()
+            xs.tap("Shift_L")
+            xs.keypad(5)
+            xs.x.sync()
+            events = [xs.x.next_event() for _ in range(xs.x.pending_events())]
+            self.assertEqual([e for e in events if e.type == X.MappingNotify], [])
 
     def test_window_wait_fails_when_program_exits(self):
         with XSession(wm=False) as xs:

@@ -696,14 +696,23 @@ class XSession:
         env["DISPLAY"] = self.display
         self.env = env
         self._connect(authfile)
+        # The first key event from XTEST switches the server's keyboard over to
+        # the XTEST device, which sends every client a MappingNotify; openbox
+        # answers it by ungrabbing and grabbing its key bindings again, and a
+        # key pressed in between passes it by (Alt+F4 as a session's first
+        # keys did, now and then).  Switch over before anyone listens.
+        self.tap("Shift_L")
 
         if self.wm:
             rc = os.path.join(self.tmpdir, "openbox-rc.xml")
             with open(rc, "w") as f:
                 f.write(_OPENBOX_RC)
             with open(os.path.join(self.tmpdir, "openbox.log"), "wb") as log:
+                # XHARNESS_OPENBOX_DEBUG=1 puts openbox's --debug trace into
+                # its log, which a failure record shows the end of.
+                debug = ["--debug"] if os.environ.get("XHARNESS_OPENBOX_DEBUG") == "1" else []
                 self._wm = subprocess.Popen(
-                    self._guard(["openbox", "--config-file", rc, "--sm-disable"]), env=env,
+                    self._guard(["openbox", "--config-file", rc, "--sm-disable"] + debug), env=env,
                     stdin=subprocess.DEVNULL, stdout=log, stderr=subprocess.STDOUT,
                     start_new_session=True)
             wait_until(self._wm_ready, self.start_timeout, 0.02, "openbox to manage the screen")
