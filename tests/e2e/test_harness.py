@@ -12,6 +12,7 @@ import os
 import re
 import sys
 import tempfile
+import time
 import unittest
 from unittest import mock
 
@@ -221,6 +222,33 @@ class ProbeSession(SessionTestCase):
             self.assertEqual(app.wait_exit(10), 0)
         finally:
             app.terminate()
+
+    def test_tap_stays_one_press_when_the_harness_is_held_up(self):
+        # Under load the harness can be held up between a tap's press and
+        # its release for longer than the server's auto-repeat delay (150 ms
+        # here); the tap must still be one press and one release.
+        press = self.xs._key
+
+        def slow(code, down):
+            press(code, down)
+            if down:
+                time.sleep(0.3)  # standing in for the harness held up
+
+        repeats = self.xs.x.get_keyboard_control().auto_repeats
+        for keys in (["KP_5"], ["Control_L", "KP_4"]):
+            with self.subTest(keys=keys):
+                start = self.app.mark()
+                with mock.patch.object(self.xs, "_key", slow):
+                    if len(keys) == 1:
+                        self.xs.tap(keys[0])
+                    else:
+                        self.xs.combo(*keys)
+                self.app.wait_line(r"^release key=%s " % ("0x35" if len(keys) == 1 else "0x1000021"), start=start)
+                kinds = [(e["kind"], e["scan"]) for e in key_events(self.app, start)]
+                codes = [self.xs.keycode(k) for k in keys]
+                self.assertEqual(kinds, [("press", c) for c in codes] + [("release", c) for c in reversed(codes)])
+        # The keys' own auto-repeat is back as it was.
+        self.assertEqual(self.xs.x.get_keyboard_control().auto_repeats, repeats)
 
     def test_held_key_without_autorepeat(self):
         self.xs.set_autorepeat(False)

@@ -1029,21 +1029,43 @@ class XSession:
     def key_up(self, key):
         self._key(self.keycode(key), False)
 
+    @contextlib.contextmanager
+    def _no_repeat(self, codes):
+        # Under load the harness can be held up between a press and its
+        # release for longer than the server's auto-repeat delay; a tap must
+        # stay one press all the same, so its keys do not repeat meanwhile.
+        repeats = self.x.get_keyboard_control().auto_repeats
+        for c in codes:
+            self.x.change_keyboard_control(key=c, auto_repeat_mode=X.AutoRepeatModeOff)
+        try:
+            yield
+        finally:
+            for c in codes:
+                on = repeats[c // 8] & (1 << (c % 8))
+                self.x.change_keyboard_control(key=c, auto_repeat_mode=X.AutoRepeatModeOn if on else X.AutoRepeatModeOff)
+            self.x.sync()
+
     def tap(self, key, hold=0.0):
-        """Press and release one key (optionally held for hold seconds)."""
+        """Press and release one key; with hold, keep it down for hold
+        seconds (the server auto-repeats it then, if auto-repeat is on)."""
         code = self.keycode(key)
-        self._key(code, True)
         if hold:
+            self._key(code, True)
             time.sleep(hold)
-        self._key(code, False)
+            self._key(code, False)
+            return
+        with self._no_repeat([code]):
+            self._key(code, True)
+            self._key(code, False)
 
     def combo(self, *keys):
         """Press keys in order and release them in reverse ("Alt_L", "F4")."""
         codes = [self.keycode(k) for k in keys]
-        for c in codes:
-            self._key(c, True)
-        for c in reversed(codes):
-            self._key(c, False)
+        with self._no_repeat(codes):
+            for c in codes:
+                self._key(c, True)
+            for c in reversed(codes):
+                self._key(c, False)
 
     def keypad_keycode(self, digit):
         return self.keycode("KP_%d" % digit)
