@@ -300,7 +300,9 @@ class Scale(unittest.TestCase):
 
     def test_client_size_by_dpi(self):
         for dpi, ratio in ((120, 1), (144, 1), (192, 2)):
-            with self.subTest(dpi=dpi), XSession() as xs:
+            # Room for the doubled window at its doubled place: X gives no
+            # image of a window that is partly off the screen.
+            with self.subTest(dpi=dpi), XSession(width=2048, height=1536) as xs:
                 path = os.path.join(xs.tmpdir, "Xresources")
                 with open(path, "w") as f:
                     f.write("Xft.dpi: %d\n" % dpi)
