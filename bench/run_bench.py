@@ -22,16 +22,12 @@ import json
 import os
 import platform
 import signal
-import socket
 import statistics
-import struct
 import subprocess
 import sys
-import tempfile
 import time
 
-from Xlib import X, XK, display, xauth
-from Xlib.ext import xtest
+from Xlib import X
 
 sys.dont_write_bytecode = True
 
@@ -59,37 +55,25 @@ TURN_SCREEN_RATIO = 1.5     # key release to pixels against one repainted square
 # The screen, from outside
 
 class Screen:
-    """A connection of our own to the session's X server: pixels of the root
-    window (which holds what every window shows) and XTEST keys."""
+    """The session's screen and keyboard as the benchmark watches and drives
+    them, over the harness's own X connection: pixels of the root window
+    (which holds what every window shows) and XTEST keys."""
 
-    def __init__(self, env, folder):
-        # python3-xlib only looks for a cookie of this host and display
-        # number; the session's file may hold one for any (FamilyWild).
-        cookie = xauth.Xauthority(env["XAUTHORITY"]).entries[0]
-        number = env["DISPLAY"].split(":")[1].split(".")[0].encode()
-        entry = struct.pack(">H", xauth.FamilyLocal)
-        for field in (socket.gethostname().encode(), number, cookie[3], cookie[4]):
-            entry += struct.pack(">H", len(field)) + field
-        own = os.path.join(folder, "Xauthority")
-        with open(own, "wb") as f:
-            f.write(entry)
-        os.environ["XAUTHORITY"] = own
-        self.d = display.Display(env["DISPLAY"])
-        self.root = self.d.screen().root
+    def __init__(self, xs):
+        self.xs = xs
+        self.root = xs.x.screen().root
 
     def pixel(self, x, y):
+        # One pixel straight from the reply, cheap enough to poll.
         data = self.root.get_image(x, y, 1, 1, X.ZPixmap, 0xFFFFFFFF).data
         return data[2], data[1], data[0]
 
     def keycode(self, name):
-        return self.d.keysym_to_keycode(XK.string_to_keysym(name))
+        return self.xs.keycode(name)
 
     def key(self, code, down):
-        xtest.fake_input(self.d, X.KeyPress if down else X.KeyRelease, code)
-        self.d.sync()
-
-    def close(self):
-        self.d.close()
+        # Returns once the server has processed the event.
+        (self.xs.key_down if down else self.xs.key_up)(code)
 
 
 def threads_of(pid):
@@ -337,8 +321,8 @@ def main():
     threads = {n: [] for n in NAMES}
     threads_later = {n: [] for n in NAMES}
     resident = {n: [] for n in NAMES}
-    with XSession() as xs, tempfile.TemporaryDirectory() as folder:
-        screen = Screen(xs.env, folder)
+    with XSession() as xs:
+        screen = Screen(xs)
         xs.set_numlock(True)
         probes = {}
         for name in NAMES:
@@ -371,7 +355,6 @@ def main():
                                                           name == "game"))
         print("idle: game for %.0f s..." % args.idle)
         idle = idle_cpu(xs, screen, programs["game"], *probes["game"], args.idle)
-        screen.close()
 
     print("play: bench-play, %d iterations each..." % args.play_iterations)
     env = dict(os.environ, QT_QPA_PLATFORM="offscreen")
