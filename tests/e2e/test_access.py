@@ -20,9 +20,9 @@ import unittest
 sys.dont_write_bytecode = True  # keep the source folder clean
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
-from xharness import HarnessError, XSession, wait_until  # noqa: E402
+from xharness import HarnessError, XSession, run_unittests, take_programs, wait_until  # noqa: E402
 
-GAME = os.environ.get("E2E_GAME")
+GAME = None
 
 TITLE = "ぱたもこ\u3000サンプルバージョン"
 NOTICE = "メッセージ"
@@ -320,18 +320,9 @@ class Access(unittest.TestCase):
 
 def main():
     global GAME
-    args = list(sys.argv)
-    if "--game" in args:
-        i = args.index("--game")
-        GAME = args[i + 1]
-        del args[i:i + 2]
-    if not GAME or not os.access(GAME, os.X_OK):
-        sys.exit("test_access.py: give --game PATH (or E2E_GAME)")
-    started = time.monotonic()
-    program = unittest.main(module="__main__", argv=args, exit=False, verbosity=2)
-    print("accessibility checks took %.1fs" % (time.monotonic() - started), file=sys.stderr)
-    sys.exit(0 if program.result.wasSuccessful() else 1)
-
+    paths, args = take_programs(sys.argv, game="E2E_GAME")
+    GAME = paths["game"]
+    run_unittests(args, "accessibility checks")
 
 if __name__ == "__main__":
     main()

@@ -17,10 +17,9 @@ import time
 sys.dont_write_bytecode = True  # keep the source folder clean
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
-from xharness import HarnessError, SessionTestCase, run_unittests, wait_until  # noqa: E402
+from xharness import HarnessError, SessionTestCase, run_unittests, take_programs, wait_until  # noqa: E402
 
-GAME = os.environ.get("E2E_GAME")
-SOLVER = os.environ.get("E2E_SOLVER")
+GAME = SOLVER = None  # set by main()
 
 TITLE = "ぱたもこ\u3000サンプルバージョン"
 NOTICE = "メッセージ"
@@ -902,22 +901,9 @@ class Idle(GameTest):
 
 def main():
     global GAME, SOLVER
-    args = list(sys.argv)
-    for flag in ("--game", "--solver"):
-        if flag in args:
-            i = args.index(flag)
-            if flag == "--game":
-                GAME = args[i + 1]
-            else:
-                SOLVER = args[i + 1]
-            del args[i:i + 2]
-    for name, path in (("--game", GAME), ("--solver", SOLVER)):
-        if not path or not os.access(path, os.X_OK):
-            sys.exit("test_game.py: give %s PATH (or E2E_GAME / E2E_SOLVER)" % name)
-    # Some checks run the game from another working directory.
-    GAME, SOLVER = os.path.abspath(GAME), os.path.abspath(SOLVER)
+    paths, args = take_programs(sys.argv, game="E2E_GAME", solver="E2E_SOLVER")
+    GAME, SOLVER = paths["game"], paths["solver"]
     run_unittests(args, "e2e game checks")
-
 
 if __name__ == "__main__":
     main()

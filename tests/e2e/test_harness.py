@@ -22,9 +22,9 @@ from Xlib import X
 sys.dont_write_bytecode = True  # keep the source folder clean
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
-from xharness import HarnessError, SessionTestCase, XSession, run_unittests, wait_until  # noqa: E402
+from xharness import HarnessError, SessionTestCase, XSession, run_unittests, take_programs, wait_until  # noqa: E402
 
-PROBE = os.environ.get("E2E_KEYPROBE")
+PROBE = None  # set by main()
 GAME_TITLE = "ぱたもこ\u3000サンプルバージョン"
 
 KEYPAD_MOD = 0x20000000
@@ -468,15 +468,9 @@ class FailureRecord(unittest.TestCase):
 
 def main():
     global PROBE
-    args = list(sys.argv)
-    if "--probe" in args:
-        i = args.index("--probe")
-        PROBE = args[i + 1]
-        del args[i:i + 2]
-    if not PROBE or not os.access(PROBE, os.X_OK):
-        sys.exit("test_harness.py: give the keyprobe binary with --probe PATH (or E2E_KEYPROBE)")
+    paths, args = take_programs(sys.argv, probe="E2E_KEYPROBE")
+    PROBE = paths["probe"]
     run_unittests(args, "e2e harness checks")
-
 
 if __name__ == "__main__":
     main()

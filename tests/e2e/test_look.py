@@ -18,7 +18,7 @@ sys.dont_write_bytecode = True  # keep the source folder clean
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 import test_game as game  # noqa: E402  (the pixel readers of the game checks)
-from xharness import HarnessError, XSession, run_unittests, wait_until  # noqa: E402
+from xharness import HarnessError, XSession, run_unittests, take_programs, wait_until  # noqa: E402
 
 PROBE = os.environ.get("E2E_KEYPROBE")
 
@@ -322,21 +322,9 @@ class Scale(unittest.TestCase):
 
 def main():
     global PROBE
-    args = list(sys.argv)
-    for flag in ("--game", "--probe"):
-        if flag in args:
-            i = args.index(flag)
-            if flag == "--game":
-                game.GAME = args[i + 1]
-            else:
-                PROBE = args[i + 1]
-            del args[i:i + 2]
-    for name, path in (("--game", game.GAME), ("--probe", PROBE)):
-        if not path or not os.access(path, os.X_OK):
-            sys.exit("test_look.py: give %s PATH (or E2E_GAME / E2E_KEYPROBE)" % name)
-    game.GAME, PROBE = os.path.abspath(game.GAME), os.path.abspath(PROBE)
+    paths, args = take_programs(sys.argv, game="E2E_GAME", probe="E2E_KEYPROBE")
+    game.GAME, PROBE = paths["game"], paths["probe"]
     run_unittests(args, "e2e look checks")
-
 
 if __name__ == "__main__":
     main()

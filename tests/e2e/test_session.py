@@ -17,9 +17,9 @@ import unittest
 sys.dont_write_bytecode = True  # keep the source folder clean
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
-from xharness import XSession, run_unittests  # noqa: E402
+from xharness import XSession, run_unittests, take_programs  # noqa: E402
 
-GAME = os.environ.get("E2E_GAME")
+GAME = None  # set by main()
 HINT = "start it from a desktop session"
 
 
@@ -167,16 +167,9 @@ class NoSessionBus(unittest.TestCase):
 
 def main():
     global GAME
-    args = list(sys.argv)
-    if "--game" in args:
-        i = args.index("--game")
-        GAME = args[i + 1]
-        del args[i:i + 2]
-    if not GAME or not os.access(GAME, os.X_OK):
-        sys.exit("test_session.py: give --game PATH (or E2E_GAME)")
-    GAME = os.path.abspath(GAME)
+    paths, args = take_programs(sys.argv, game="E2E_GAME")
+    GAME = paths["game"]
     run_unittests(args, "e2e session checks")
-
 
 if __name__ == "__main__":
     main()

@@ -98,6 +98,26 @@ def thread_states(pid):
     return ", ".join(states) or "none"
 
 
+def take_programs(argv, **flags):
+    """The programs a script is given: for each name, "--name PATH" taken
+    out of argv, else the environment variable named by its value. Exits
+    with a usage line when one is missing or cannot run; returns ({name:
+    absolute path}, the remaining arguments)."""
+    args, paths = list(argv), {}
+    for name, variable in flags.items():
+        flag = "--" + name
+        path = os.environ.get(variable)
+        if flag in args:
+            i = args.index(flag)
+            path = args[i + 1] if i + 1 < len(args) else None
+            del args[i:i + 2]
+        if not path or not os.access(path, os.X_OK):
+            sys.exit("%s: give %s PATH (or %s)" % (os.path.basename(args[0]), flag, variable))
+        # Some checks run the programs from another working directory.
+        paths[name] = os.path.abspath(path)
+    return paths, args
+
+
 def run_unittests(argv, label):
     """unittest.main for the suites' scripts: verbose, timed, exit 0 or 1."""
     started = time.monotonic()
