@@ -3,6 +3,7 @@
 // It also stands in for the least a turn can cost on screen: a keypad 4 or
 // 6 released repaints one square at the place of board cell 20 in the
 // other colour.
+#include "FloorWindow.h"
 #include "Places.h"
 #include "Product.h"
 
@@ -38,9 +39,7 @@ private:
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
     Colour window;
-    window.setWindowTitle(QString::fromUtf8(product::Title));
-    window.setFixedSize(places::ClientWidth, places::ClientHeight);
-    window.move(places::WindowOrigin.left, places::WindowOrigin.top);
+    LikeTheGameWindow(window);
     window.show();
     return app.exec();
 }

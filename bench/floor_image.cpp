@@ -1,6 +1,7 @@
 // A floor of the start-up benchmark: a window that shows the game's first
 // frame (as bench-frames renders it at build time) as one embedded picture,
 // with no text and no font.
+#include "FloorWindow.h"
 #include "Places.h"
 #include "Product.h"
 
@@ -40,9 +41,7 @@ private:
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
     Frame window;
-    window.setWindowTitle(QString::fromUtf8(product::Title));
-    window.setFixedSize(places::ClientWidth, places::ClientHeight);
-    window.move(places::WindowOrigin.left, places::WindowOrigin.top);
+    LikeTheGameWindow(window);
     window.show();
     return app.exec();
 }

@@ -1,6 +1,7 @@
 // A floor of the start-up benchmark: the game's window with its six texts
 // (the four labels, the documentation button and the edit) in the game's
 // fonts, sizes and places, as plain Qt widgets, and no picture.
+#include "FloorWindow.h"
 #include "Fonts.h"
 #include "Layout.h"
 #include "Product.h"
@@ -16,9 +17,7 @@
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QWidget window;
-    window.setWindowTitle(QString::fromUtf8(product::Title));
-    window.setFixedSize(places::ClientWidth, places::ClientHeight);
-    window.move(places::WindowOrigin.left, places::WindowOrigin.top);
+    LikeTheGameWindow(window);
     const layout::FontDef& base = layout::Window.font;
     window.setFont(LayoutFont(QString::fromUtf8(base.name), base.height));
     for (const layout::Component& c : layout::Components) {
