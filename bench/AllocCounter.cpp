@@ -28,7 +28,7 @@ std::atomic<uint64_t> all{0}, big{0}, bigBytes{0};
 std::atomic<std::size_t> largest{0};
 std::atomic<int> kept{0};
 KeptBlock keptBlocks[KeptBlocks];
-thread_local bool inTrace = false;
+[[maybe_unused]] thread_local bool inTrace = false; // used where allocations are counted
 
 [[maybe_unused]] void Note(std::size_t size) {
     if (!armed.load(std::memory_order_relaxed))
