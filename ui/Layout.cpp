@@ -84,6 +84,9 @@ const WindowSettings Window = {
     .font = {"ＭＳ Ｐゴシック", -12, TextColour::WindowText},
     .icon = "patamoko.ico",
     .onCreate = &TForm1::FormCreate,
+    .accessibleDescription =
+        "5×5の盤の上の3×3の枠を動かし、枠の中の周りの八つのマスを右か左に回して、"
+        "盤を目標の図形と同じにするパズルです。テンキーの4と6で回し、1、2、3、5で枠を動かします。",
 };
 
 // clang-format off
@@ -308,6 +311,7 @@ void Apply(TForm1&, TMemo& w, const Props& p) {
 
 void Build(TForm1& form) {
     form.setWindowTitle(Text(Window.caption));
+    form.setAccessibleDescription(Text(Window.accessibleDescription));
     // A fixed frame: system menu, minimise and close, no maximise.
     form.setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                         Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |

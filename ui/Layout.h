@@ -63,6 +63,9 @@ struct WindowSettings {
     FontDef font;
     const char* icon;
     ClickHandler onCreate;
+    // For assistive technology only: the rules, which the window shows
+    // only in pictures.
+    const char* accessibleDescription;
 };
 
 extern const WindowSettings Window;

@@ -250,6 +250,8 @@ class Access(unittest.TestCase):
         self.assertEqual(self.app.getRoleName(), "application")
         self.assertEqual(self.frame.getRoleName(), "frame")
         self.assertIn("active", states(self.frame))
+        # The rules in words, which the window shows only in pictures.
+        self.assertIn("テンキーの4と6で回し", self.frame.description)
         children = list(self.frame)
         got = [(c.getRoleName(), c.name) for c in children]
         self.assertEqual(got, [row[:2] for row in TREE])
