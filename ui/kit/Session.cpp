@@ -1,5 +1,7 @@
 #include "Session.h"
 
+#include "Scale.h"
+
 #include <QByteArray>
 #include <QFileInfo>
 
@@ -77,6 +79,11 @@ QString DisplayProblem() {
     return QStringLiteral("cannot open the display \"%1\" (DISPLAY); %2").arg(display, hint);
 }
 
+void PrintLine(const QString& text) {
+    std::fprintf(stderr, "%s: %s\n", programNameStore, qPrintable(text));
+    std::fflush(stderr);
+}
+
 SessionStart::SessionStart(const char* programName) {
     if (programName && *programName) {
         const QByteArray base =
@@ -85,6 +92,7 @@ SessionStart::SessionStart(const char* programName) {
         stored = base;
         programNameStore = stored.constData();
     }
+    CheckScaleSettings(programNameStore);
     held.clear();
     previousHandler_ = qInstallMessageHandler(StartingHandler);
 

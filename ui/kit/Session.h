@@ -15,6 +15,7 @@
 //   private directory is offered instead.
 // - A window system that cannot be reached ends the program with one line
 //   on stderr and exit code 1, not Qt's abort.
+// - The scale settings are checked before Qt reads them (Scale.h).
 class SessionStart {
 public:
     explicit SessionStart(const char* programName);
@@ -28,3 +29,6 @@ private:
 
 // The line printed when no window system can be reached, after "name: ".
 QString DisplayProblem();
+
+// Prints "name: text" as one line on stderr.
+void PrintLine(const QString& text);
