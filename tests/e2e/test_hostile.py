@@ -46,6 +46,13 @@ def start_and_close(test, xs, argv, env=None):
     return (g.width, g.height), peak, code, game.stderr_text()
 
 
+def sanitized():
+    """Whether the game is built with AddressSanitizer, whose shadow memory
+    takes terabytes of address space: no ulimit -v can be tried on it."""
+    with open(GAME, "rb") as f:
+        return b"__asan_init" in f.read()
+
+
 def refused(xs, argv, env=None, timeout=15):
     """Start a game expected to end by itself; return (exit code, stderr, seconds)."""
     started = time.monotonic()
@@ -131,7 +138,7 @@ class Limits(unittest.TestCase):
     FILES = re.compile(r"patamoko: cannot start with \d+ more open files \(ulimit -n %d\); "
                        r"it needs 10 more$")
     MEMORY = ("patamoko: cannot start in %d MB of address space (ulimit -v %d); "
-              "it needs 176 MB")
+              "it needs 256 MB")
 
     def setUp(self):
         if not shutil.which("prlimit"):
@@ -144,8 +151,10 @@ class Limits(unittest.TestCase):
                     code, err, seconds = refused(xs, ["prlimit", "--nofile=%d" % n, GAME])
                     self.assertEqual(code, 1, err)
                     self.assertRegex(err, self.FILES.pattern % n)
-            for mb in (100, 150, 175):
+            for mb in (100, 175, 255):
                 with self.subTest(address_space_mb=mb):
+                    if sanitized():
+                        self.skipTest("built with AddressSanitizer: no address space limit possible")
                     code, err, seconds = refused(xs, ["prlimit", "--as=%d" % (mb << 20), GAME])
                     self.assertEqual(code, 1, err)
                     self.assertEqual(err, self.MEMORY % (mb, mb << 10))
@@ -153,8 +162,10 @@ class Limits(unittest.TestCase):
     def test_smallest_limits_play(self):
         with XSession() as xs:
             xs.set_numlock(True)
-            for limit in ("--nofile=13", "--as=%d" % (176 << 20)):
+            for limit in ("--nofile=13", "--as=%d" % (256 << 20)):
                 with self.subTest(limit=limit):
+                    if limit.startswith("--as") and sanitized():
+                        self.skipTest("built with AddressSanitizer: no address space limit possible")
                     game = xs.start(["prlimit", limit, GAME])
                     win = game.window(timeout=20)
                     xs.wait_focus(win, timeout=10)

@@ -31,9 +31,11 @@ const char* programNameStore = "patamoko";
 constexpr unsigned StartSeconds = 6;
 
 // What the program needs to start and play, measured with `ulimit`: file
-// descriptors free beyond those it was given, and address space.
+// descriptors free beyond those it was given, and address space. It plays
+// from about 176 MB on a machine of 15 cores; Qt's painting threads, one
+// per core with a stack of 8 MB each, take more where there are more.
 constexpr int FilesNeeded = 10;
-constexpr long long AddressSpaceNeeded = 176LL << 20;
+constexpr long long AddressSpaceNeeded = 256LL << 20;
 
 // What Qt says while its platform starts, held back until it is known
 // whether the start succeeded.
