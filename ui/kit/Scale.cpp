@@ -148,7 +148,9 @@ int FitScale(QSize client) {
                                   .arg(DeviceRoom(screen).height()));
             ratio = without;
         }
-        ratio = std::min(ratio, fits);
+        // What the window system enlarges by itself (a Wayland output's
+        // scale) cannot be undone here.
+        ratio = std::max(std::min(ratio, fits), int(std::ceil(native - 1e-6)));
         if (!Whole(now) || ratio != qRound(now)) {
             // Qt's factor for the screen times the global one gives the
             // ratio; a global factor that cancels the rest leaves `ratio`.
