@@ -176,9 +176,10 @@ class RuntimeDirectory(unittest.TestCase):
         return sorted(os.listdir(path)) if os.path.isdir(path) else None
 
     def users(self):
-        """(name, argv prefix, uid) of each user the game is run as."""
+        """(name, argv prefix, uid) of each user the game is run as; None
+        as the prefix where that user cannot be had."""
         if os.geteuid() != 0:
-            return [("user %d" % os.geteuid(), [], os.geteuid())]
+            return [("user %d" % os.geteuid(), [], os.geteuid()), ("root", None, 0)]
         if not shutil.which("setpriv"):
             self.fail("setpriv (util-linux) is needed to run the game as another user")
         nobody = 65534
@@ -189,6 +190,10 @@ class RuntimeDirectory(unittest.TestCase):
     def test_nothing_created(self):
         with XSession() as xs:
             for user, prefix, uid in self.users():
+                if prefix is None:
+                    with self.subTest(user=user):
+                        self.skipTest("the test runs as user %d, not as root" % os.geteuid())
+                    continue
                 if os.path.isdir("/run/user/%d" % uid):
                     self.skipTest("/run/user/%d exists: the game would use it" % uid)
                 for tmp_kind in ("TMPDIR a directory", "TMPDIR missing"):
