@@ -169,7 +169,8 @@ class RuntimeDirectory(unittest.TestCase):
     """Where neither XDG_RUNTIME_DIR, /run/user/<uid> nor a private HOME
     gives a runtime directory, the game still creates nothing: not in a
     0755 HOME, not in TMPDIR, not at / when TMPDIR names no directory, and
-    not in /tmp; as root and as an ordinary user."""
+    not in /tmp, also when TMPDIR cannot be written to; as root and as an
+    ordinary user."""
 
     @staticmethod
     def listing(path):
@@ -196,11 +197,12 @@ class RuntimeDirectory(unittest.TestCase):
                     continue
                 if os.path.isdir("/run/user/%d" % uid):
                     self.skipTest("/run/user/%d exists: the game would use it" % uid)
-                for tmp_kind in ("TMPDIR a directory", "TMPDIR missing"):
+                for tmp_kind in ("a directory", "missing", "not writable"):
                     with self.subTest(user=user, tmpdir=tmp_kind):
-                        self.run_case(xs, prefix, uid, tmp_kind == "TMPDIR missing")
+                        self.run_case(xs, prefix, uid, tmp_kind == "missing",
+                                      tmp_kind == "not writable")
 
-    def run_case(self, xs, prefix, uid, tmp_missing):
+    def run_case(self, xs, prefix, uid, tmp_missing, tmp_read_only=False):
         root = tempfile.mkdtemp(prefix="e2e-runtime-")
         self.addCleanup(shutil.rmtree, root, True)
         os.chmod(root, 0o755)
@@ -209,6 +211,8 @@ class RuntimeDirectory(unittest.TestCase):
             os.mkdir(path)
             os.chmod(path, 0o755 if path == home else 0o700)
             os.chown(path, uid, -1)
+        if tmp_read_only:
+            os.chmod(tmp, 0o555)
         # The session's cookie, readable by the user the game runs as.
         cookie = os.path.join(root, "Xauthority")
         shutil.copy(xs.env["XAUTHORITY"], cookie)

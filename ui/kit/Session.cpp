@@ -292,12 +292,14 @@ void SessionStart::MakeRuntimeDir() {
         qputenv("TMPDIR", "/tmp");
         tmp.clear();
     }
-    if (tmp.isEmpty())
-        tmp = "/tmp";
-    QByteArray path = tmp + "/patamoko-XXXXXX";
-    if (mkdtemp(path.data())) {
-        madeRuntimeDir_ = path;
-        qputenv("XDG_RUNTIME_DIR", path);
+    // A TMPDIR that cannot be written to leaves the system's own.
+    for (const QByteArray& place : {tmp, QByteArray("/tmp")}) {
+        QByteArray path = place + "/patamoko-XXXXXX";
+        if (!place.isEmpty() && mkdtemp(path.data())) {
+            madeRuntimeDir_ = path;
+            qputenv("XDG_RUNTIME_DIR", path);
+            return;
+        }
     }
 }
 #endif
