@@ -5,6 +5,7 @@ Usage: test_session.py --game PATH/patamoko [NoDisplay|NoSessionBus]
 """
 
 import os
+import re
 import resource
 import shutil
 import statistics
@@ -234,8 +235,10 @@ class RuntimeDirectory(unittest.TestCase):
         self.assertEqual(listings["HOME"], [], "created in HOME")
         self.assertEqual(listings["TMPDIR"], None if tmp_missing else [], "created in TMPDIR")
         self.assertEqual(sorted(set(listings["/"]) - set(top_before)), [], "created at /")
+        # The names the game's and Qt's runtime directories have; other
+        # tests running meanwhile make their own temporary directories.
         made = sorted(n for n in set(listings["/tmp"]) - set(tmp_before)
-                      if n.startswith(("patamoko", "runtime-")))
+                      if re.fullmatch(r"patamoko-\w{6}|runtime-.*", n))
         self.assertEqual(made, [], "created in /tmp")
         self.assertEqual(game.stderr_text(), "", "printed")
 
