@@ -14,7 +14,7 @@
 
 namespace {
 
-// Beyond any screen: 64 times a window of a few hundred pixels is wider
+// Beyond any screen: 64 times a window of 512 pixels or more is wider
 // than the 32767 pixels X11 can address. Qt itself hangs at 1e308 and
 // fills memory at 1000.
 constexpr double Largest = 64;
