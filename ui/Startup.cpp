@@ -4,6 +4,7 @@
 #include "Layout.h"
 #include "Pictures.h"
 #include "Product.h"
+#include "Scale.h"
 
 #include <QGuiApplication>
 
@@ -24,6 +25,10 @@ void SetUpDisplay() {
 }
 
 void SetUpApplication() {
+    // The pictures need more than the 256 colours of an 8-bit display.
+    RequireColours(15);
+    // Before the window exists: the enlargement it can have on this screen.
+    FitScale(QSize(layout::Window.clientWidth, layout::Window.clientHeight));
     QCoreApplication::setApplicationVersion(QString::fromUtf8(product::Version));
     // Ties the window to its desktop entry (Wayland takes the icon from it).
     QGuiApplication::setDesktopFileName(QString::fromUtf8(product::AppId));

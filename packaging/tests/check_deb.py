@@ -52,9 +52,19 @@ def check_fields(deb, version, homepage):
     # Without the fonts every text of the window is boxes: a dependency, not
     # a recommendation that --no-install-recommends drops.
     check("fonts-ipafont-gothic" in deps, "Depends lacks fonts-ipafont-gothic: %r" % fields.get("Depends"))
+    # A virtual package counts when an installed package provides it:
+    # qt6-base-abi, which every user of Qt's private API depends on.
+    provided = set()
+    r = subprocess.run(["dpkg-query", "-W", "-f=${db:Status-Status} ${Provides}\n"],
+                       capture_output=True, text=True)
+    for line in r.stdout.splitlines():
+        status, _, provides = line.partition(" ")
+        if status == "installed":
+            provided.update(package_names(provides))
     for dep in deps:
         r = subprocess.run(["dpkg-query", "-W", "-f=${db:Status-Status}", dep], capture_output=True, text=True)
-        check(r.stdout == "installed", "dependency %s is not installed on this system" % dep)
+        check(r.stdout == "installed" or dep in provided,
+              "dependency %s is not installed on this system" % dep)
     return fields
 
 

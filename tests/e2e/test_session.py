@@ -5,6 +5,7 @@ Usage: test_session.py --game PATH/patamoko [NoDisplay|NoSessionBus]
 """
 
 import os
+import re
 import resource
 import shutil
 import statistics
@@ -163,6 +164,83 @@ class NoSessionBus(unittest.TestCase):
             except OSError:
                 pass
         return out
+
+
+class RuntimeDirectory(unittest.TestCase):
+    """Where neither XDG_RUNTIME_DIR, /run/user/<uid> nor a private HOME
+    gives a runtime directory, the game still creates nothing: not in a
+    0755 HOME, not in TMPDIR, not at / when TMPDIR names no directory, and
+    not in /tmp, also when TMPDIR cannot be written to; as root and as an
+    ordinary user."""
+
+    @staticmethod
+    def listing(path):
+        return sorted(os.listdir(path)) if os.path.isdir(path) else None
+
+    def users(self):
+        """(name, argv prefix, uid) of each user the game is run as; None
+        as the prefix where that user cannot be had."""
+        if os.geteuid() != 0:
+            return [("user %d" % os.geteuid(), [], os.geteuid()), ("root", None, 0)]
+        if not shutil.which("setpriv"):
+            self.fail("setpriv (util-linux) is needed to run the game as another user")
+        nobody = 65534
+        return [("root", [], 0),
+                ("nobody", ["setpriv", "--reuid=%d" % nobody, "--regid=%d" % nobody,
+                            "--clear-groups", "--"], nobody)]
+
+    def test_nothing_created(self):
+        with XSession() as xs:
+            for user, prefix, uid in self.users():
+                if prefix is None:
+                    with self.subTest(user=user):
+                        self.skipTest("the test runs as user %d, not as root" % os.geteuid())
+                    continue
+                if os.path.isdir("/run/user/%d" % uid):
+                    self.skipTest("/run/user/%d exists: the game would use it" % uid)
+                for tmp_kind in ("a directory", "missing", "not writable"):
+                    with self.subTest(user=user, tmpdir=tmp_kind):
+                        self.run_case(xs, prefix, uid, tmp_kind == "missing",
+                                      tmp_kind == "not writable")
+
+    def run_case(self, xs, prefix, uid, tmp_missing, tmp_read_only=False):
+        root = tempfile.mkdtemp(prefix="e2e-runtime-")
+        self.addCleanup(shutil.rmtree, root, True)
+        os.chmod(root, 0o755)
+        home, tmp, cwd = (os.path.join(root, n) for n in ("home", "tmp", "cwd"))
+        for path in (home, cwd) + (() if tmp_missing else (tmp,)):
+            os.mkdir(path)
+            os.chmod(path, 0o755 if path == home else 0o700)
+            os.chown(path, uid, -1)
+        if tmp_read_only:
+            os.chmod(tmp, 0o555)
+        # The session's cookie, readable by the user the game runs as.
+        cookie = os.path.join(root, "Xauthority")
+        shutil.copy(xs.env["XAUTHORITY"], cookie)
+        os.chown(cookie, uid, -1)
+        top_before, tmp_before = self.listing("/"), self.listing("/tmp")
+        env = {"HOME": home, "TMPDIR": tmp, "XAUTHORITY": cookie, "XDG_RUNTIME_DIR": None,
+               "XDG_CONFIG_HOME": None, "XDG_DATA_HOME": None, "XDG_CACHE_HOME": None,
+               "XDG_STATE_HOME": None, "DBUS_SESSION_BUS_ADDRESS": None}
+        game = xs.start(prefix + [GAME], env=env, cwd=cwd)
+        win = game.window(timeout=20)
+        xs.wait_focus(win, timeout=10)
+        xs.alt_f4()
+        self.assertEqual(game.wait_exit(10), 0)
+        listings = {"HOME": files_under(home), "TMPDIR": self.listing(tmp),
+                    "/": self.listing("/"), "/tmp": self.listing("/tmp")}
+        print("after the game: HOME %r, TMPDIR %r, / %r, new in /tmp %r" % (
+            listings["HOME"], listings["TMPDIR"], listings["/"],
+            sorted(set(listings["/tmp"]) - set(tmp_before))), file=sys.stderr)
+        self.assertEqual(listings["HOME"], [], "created in HOME")
+        self.assertEqual(listings["TMPDIR"], None if tmp_missing else [], "created in TMPDIR")
+        self.assertEqual(sorted(set(listings["/"]) - set(top_before)), [], "created at /")
+        # The names the game's and Qt's runtime directories have; other
+        # tests running meanwhile make their own temporary directories.
+        made = sorted(n for n in set(listings["/tmp"]) - set(tmp_before)
+                      if re.fullmatch(r"patamoko-\w{6}|runtime-.*", n))
+        self.assertEqual(made, [], "created in /tmp")
+        self.assertEqual(game.stderr_text(), "", "printed")
 
 
 def main():

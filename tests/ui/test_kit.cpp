@@ -2,10 +2,14 @@
 #include "UiTest.h"
 
 #include "Controls.h"
+#include "KeyColour.h"
 #include "Keys.h"
 
 #include <QKeyEvent>
 #include <QPainter>
+#include <QScreen>
+
+#include <algorithm>
 
 class KitTest : public QObject {
     Q_OBJECT
@@ -118,6 +122,45 @@ private slots:
 
     // Enter clicks on press, Space on release after the key handler; an
     // auto-repeated release is not a key release of its own.
+    // A glyph is enlarged, pixel for pixel, for the ratio a screen asks for
+    // when it asks (a window moved to a denser screen), and never beyond
+    // the size of a screen, whatever ratio is asked for.
+    void glyphEnlargedForTheRatioAsked_data() {
+        QTest::addColumn<qreal>("asked");
+        QTest::addColumn<int>("ratio");
+        QTest::newRow("1") << qreal(1) << 1;
+        QTest::newRow("2") << qreal(2) << 2;
+        QTest::newRow("3") << qreal(3) << 3;
+        QTest::newRow("1000, more than a screen holds") << qreal(1000) << -1;
+    }
+    void glyphEnlargedForTheRatioAsked() {
+        QFETCH(qreal, asked);
+        QFETCH(int, ratio);
+        QImage glyph(7, 5, QImage::Format_RGB32);
+        for (int y = 0; y < glyph.height(); ++y)
+            for (int x = 0; x < glyph.width(); ++x)
+                glyph.setPixel(x, y, qRgb(40 * x, 50 * y, (x * y) % 2 ? 255 : 0));
+        TForm form;
+        auto* btn = new TBitBtn(&form);
+        btn->SetGlyph(glyph);
+        const QScreen* screen = QGuiApplication::primaryScreen();
+        const QSize most = screen->size() * screen->devicePixelRatio();
+        if (ratio < 0)
+            ratio = std::min(most.width() / glyph.width(), most.height() / glyph.height());
+        const QImage big = btn->icon()
+                               .pixmap(glyph.size(), asked)
+                               .toImage()
+                               .convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        const QImage shown =
+            MaskKeyColour(glyph).convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        QCOMPARE(big.size(), glyph.size() * ratio);
+        int bad = 0;
+        for (int y = 0; y < big.height(); ++y)
+            for (int x = 0; x < big.width(); ++x)
+                bad += big.pixel(x, y) != shown.pixel(x / ratio, y / ratio);
+        QCOMPARE(bad, 0);
+    }
+
     void pictureButtonKeys() {
         TForm form;
         auto* btn = new TBitBtn(&form);

@@ -12,6 +12,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QSpacerItem>
+#include <QTimer>
 #include <QWindow>
 
 #include <algorithm>
@@ -146,7 +147,11 @@ void TApplication::RegisterForm(std::unique_ptr<TForm> form) {
 void TApplication::Run() {
     if (!mainForm_)
         return;
+    // Until the loop turns with the window shown, a start that hangs (a
+    // thread Qt waits for that could not be made) ends with one line.
+    BeginStartWatch();
     mainForm_->show();
+    QTimer::singleShot(0, [] { EndStartWatch(); });
     QApplication::exec();
 }
 

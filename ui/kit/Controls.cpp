@@ -7,12 +7,14 @@
 
 #include <QEvent>
 #include <QGuiApplication>
+#include <QIconEngine>
 #include <QKeyEvent>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QRawFont>
 #include <QScreen>
 #include <QScrollBar>
+#include <QStyle>
 #include <QStyleOptionButton>
 #include <QStylePainter>
 #include <QtEndian>
@@ -326,24 +328,93 @@ void TButton::paintEvent(QPaintEvent*) {
 
 TBitBtn::TBitBtn(QWidget* parent) : TButton(parent) {}
 
+namespace {
+
+// Every pixel an exact ratio x ratio block (Qt's unsmoothed scaling is
+// off by a row here and there at large ratios).
+QImage Enlarged(const QImage& picture, int ratio) {
+    const QImage from = picture.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    QImage to(from.size() * ratio, QImage::Format_ARGB32_Premultiplied);
+    for (int y = 0; y < to.height(); ++y) {
+        const auto* in = reinterpret_cast<const QRgb*>(from.constScanLine(y / ratio));
+        auto* out = reinterpret_cast<QRgb*>(to.scanLine(y));
+        for (int x = 0; x < to.width(); ++x)
+            out[x] = in[x / ratio];
+    }
+    return to;
+}
+
+// A glyph enlarged without smoothing, by the whole ratio of the screen that
+// asks, when it asks: one copy kept, for the last ratio asked for, and
+// never larger than that screen. The style derives the disabled look from
+// the glyph at its own size.
+class GlyphEngine final : public QIconEngine {
+public:
+    explicit GlyphEngine(const QPixmap& glyph) : glyph_(glyph) {}
+
+    void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode,
+               QIcon::State state) override {
+        const qreal ratio = painter->device() ? painter->device()->devicePixelRatio() : 1;
+        painter->drawPixmap(rect, scaledPixmap(rect.size() * ratio, mode, state, ratio));
+    }
+
+    QSize actualSize(const QSize& size, QIcon::Mode, QIcon::State) override {
+        return glyph_.size().boundedTo(size);
+    }
+
+    QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override {
+        return scaledPixmap(size, mode, state, 1);
+    }
+
+    QPixmap scaledPixmap(const QSize&, QIcon::Mode mode, QIcon::State, qreal scale) override {
+        const QPixmap& own = mode == QIcon::Disabled ? Disabled() : glyph_;
+        const int ratio = std::min(std::max(1, int(std::ceil(scale - 1e-6))), Largest());
+        if (ratio == 1)
+            return own;
+        if (enlarged_.isNull() || enlargedRatio_ != ratio || enlargedMode_ != mode) {
+            enlarged_ = QPixmap::fromImage(Enlarged(own.toImage(), ratio));
+            enlarged_.setDevicePixelRatio(ratio);
+            enlargedRatio_ = ratio;
+            enlargedMode_ = mode;
+        }
+        return enlarged_;
+    }
+
+    QIconEngine* clone() const override { return new GlyphEngine(*this); }
+
+private:
+    const QPixmap& Disabled() {
+        if (disabled_.isNull()) {
+            QStyleOption option;
+            option.palette = QGuiApplication::palette();
+            disabled_ =
+                QApplication::style()->generatedIconPixmap(QIcon::Disabled, glyph_, &option);
+        }
+        return disabled_;
+    }
+
+    // The largest ratio at which the glyph still fits on some screen.
+    int Largest() const {
+        int most = 1;
+        for (const QScreen* screen : QGuiApplication::screens()) {
+            const QSize room = screen->size() * screen->devicePixelRatio();
+            most = std::max(most, std::min(room.width() / std::max(1, glyph_.width()),
+                                           room.height() / std::max(1, glyph_.height())));
+        }
+        return most;
+    }
+
+    QPixmap glyph_, disabled_, enlarged_;
+    int enlargedRatio_ = 1;
+    QIcon::Mode enlargedMode_ = QIcon::Normal;
+};
+
+} // namespace
+
 void TBitBtn::SetGlyph(const QImage& glyph) {
     glyph_ = glyph;
-    // The glyph's key colour lets the button face show through; the style
-    // derives the pressed and disabled looks from this one image.
-    // Copies enlarged without smoothing, up to the densest screen present,
-    // keep it crisp on high-density screens.
-    const QImage masked = MaskKeyColour(glyph);
-    QIcon icon(QPixmap::fromImage(masked));
-    int most = 1; // the densest screen there is
-    for (const QScreen* screen : QGuiApplication::screens())
-        most = std::max(most, static_cast<int>(std::ceil(screen->devicePixelRatio())));
-    for (int ratio = 2; ratio <= most; ++ratio) {
-        QPixmap big = QPixmap::fromImage(
-            masked.scaled(glyph.size() * ratio, Qt::IgnoreAspectRatio, Qt::FastTransformation));
-        big.setDevicePixelRatio(ratio);
-        icon.addPixmap(big);
-    }
-    setIcon(icon);
+    // The glyph's key colour lets the button face show through.
+    setIcon(QIcon(new GlyphEngine(QPixmap::fromImage(MaskKeyColour(glyph)))));
     setIconSize(glyph.size());
 }
 

@@ -2,6 +2,7 @@
 // its environment before the application object exists.
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 #include <QtGlobal>
 
@@ -13,8 +14,15 @@
 // - Qt's start-up looks into the runtime directory and creates
 //   $TMPDIR/runtime-$USER, with a warning, where there is none; an existing
 //   private directory is offered instead.
+// - Where there is no private runtime directory (a HOME of mode 0755, no
+//   /run/user/<uid>), one is made in the temporary directory for that look
+//   and removed when the application object is made; a TMPDIR that names no
+//   directory never lets Qt fall back to the root directory.
 // - A window system that cannot be reached ends the program with one line
-//   on stderr and exit code 1, not Qt's abort.
+//   on stderr and exit code 1, not Qt's abort; so does a process that has
+//   too few file descriptors or too little address space to start, or a
+//   start that does not bring its window up within a few seconds.
+// - The scale settings are checked before Qt reads them (Scale.h).
 class SessionStart {
 public:
     explicit SessionStart(const char* programName);
@@ -23,8 +31,22 @@ public:
     SessionStart& operator=(const SessionStart&) = delete;
 
 private:
-    QtMessageHandler previousHandler_;
+    void MakeRuntimeDir();
+    QByteArray madeRuntimeDir_; // removed again once Qt has looked into it
+    QByteArray savedTmpDir_;
+    bool tmpDirReplaced_ = false;
 };
 
 // The line printed when no window system can be reached, after "name: ".
 QString DisplayProblem();
+
+// Prints "name: text" as one line on stderr.
+void PrintLine(const QString& text);
+
+// Between these two the program's start is watched: Qt's messages are held
+// back (and shown at the end), and a start that has not ended within a few
+// seconds ends the program with one line naming what failed, exit code 1.
+// The application object's construction is watched, and so is the main
+// window's first showing.
+void BeginStartWatch();
+void EndStartWatch();

@@ -1,0 +1,165 @@
+#include "Scale.h"
+
+#include "Session.h"
+
+#include <QGuiApplication>
+#include <QScreen>
+#include <QStringList>
+#include <private/qhighdpiscaling_p.h>
+#include <qpa/qplatformscreen.h>
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+namespace {
+
+// Beyond any screen: 64 times a window of 512 pixels or more is wider
+// than the 32767 pixels X11 can address. Qt itself hangs at 1e308 and
+// fills memory at 1000.
+constexpr double Largest = 64;
+
+// Room for a window manager's frame and title bar, in device pixels.
+constexpr QSize FrameRoom(16, 48);
+
+// The scale factor given to Qt (1 when none), and whether the screens'
+// own were replaced by the environment's.
+double askedFactor = 1;
+QString askedBy; // the variable and its value, as the lines name them
+bool screenFactorsAsked = false;
+
+// Lines about dropped settings, printed once the ratio used is known.
+std::vector<QString> dropped;
+
+bool IsScale(double value) {
+    return std::isfinite(value) && value >= 1 && value <= Largest;
+}
+
+QString Setting(const char* name, const QString& value) {
+    return QStringLiteral("%1=\"%2\"").arg(QLatin1String(name), value);
+}
+
+// Every factor of the list a scale: "2;1.5" or "name=2;other=1".
+bool IsScaleList(const QString& list) {
+    const QStringList specs = list.split(u';', Qt::SkipEmptyParts);
+    if (specs.isEmpty())
+        return false;
+    for (const QString& spec : specs) {
+        bool ok = false;
+        const double value = spec.mid(spec.lastIndexOf(u'=') + 1).toDouble(&ok);
+        if (!ok || !IsScale(value))
+            return false;
+    }
+    return true;
+}
+
+bool Whole(double value) {
+    return std::abs(value - std::round(value)) < 1e-6;
+}
+
+} // namespace
+
+void CheckScaleSettings(const char*) {
+    askedFactor = 1;
+    askedBy.clear();
+    screenFactorsAsked = false;
+    dropped.clear();
+    const QString invalid =
+        QStringLiteral("%1 ignored: not a scale from 1 to what fits the screen");
+    if (qEnvironmentVariableIsSet("QT_SCALE_FACTOR")) {
+        const QString text = qEnvironmentVariable("QT_SCALE_FACTOR");
+        bool ok = false;
+        const double value = text.toDouble(&ok);
+        if (ok && IsScale(value)) {
+            askedFactor = value;
+            askedBy = Setting("QT_SCALE_FACTOR", text);
+        } else {
+            dropped.push_back(invalid.arg(Setting("QT_SCALE_FACTOR", text)));
+            qunsetenv("QT_SCALE_FACTOR");
+        }
+    }
+    if (qEnvironmentVariableIsSet("QT_SCREEN_SCALE_FACTORS")) {
+        const QString text = qEnvironmentVariable("QT_SCREEN_SCALE_FACTORS");
+        if (IsScaleList(text)) {
+            screenFactorsAsked = true;
+            if (askedBy.isEmpty())
+                askedBy = Setting("QT_SCREEN_SCALE_FACTORS", text);
+        } else {
+            dropped.push_back(invalid.arg(Setting("QT_SCREEN_SCALE_FACTORS", text)));
+            qunsetenv("QT_SCREEN_SCALE_FACTORS");
+        }
+    }
+    // Qt takes the font density for the screen's and enlarges every window
+    // by it; the layout's text is in pixels.
+    qunsetenv("QT_FONT_DPI");
+}
+
+// The screen's available area in device pixels.
+QSize DeviceRoom(const QScreen* screen) {
+    const QPlatformScreen* own = screen->handle();
+    return own->availableGeometry().size() * own->devicePixelRatio();
+}
+
+int FittingRatio(const QScreen* screen, QSize client) {
+    if (!screen || !screen->handle() || client.isEmpty())
+        return 1;
+    const QSize room = DeviceRoom(screen) - FrameRoom;
+    return std::max(1, std::min(room.width() / client.width(), room.height() / client.height()));
+}
+
+void RequireColours(int bits) {
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    if (!screen || screen->depth() >= bits)
+        return;
+    // Qt's raster painting has no pixels of its own for such a display: the
+    // window would stay blank.
+    PrintLine(QStringLiteral("the display has %1 colours (%2 bits a pixel); the game needs at "
+                             "least %3 bits: start the X server with a depth of 16 or 24")
+                  .arg(1LL << std::min(screen->depth(), 62))
+                  .arg(screen->depth())
+                  .arg(bits));
+    std::_Exit(1);
+}
+
+int FitScale(QSize client) {
+    QScreen* screen = QGuiApplication::primaryScreen();
+    int ratio = 1;
+    if (screen && screen->handle()) {
+        const qreal native = screen->handle()->devicePixelRatio();
+        const qreal now = screen->devicePixelRatio();
+        const int fits = FittingRatio(screen, client);
+        ratio = std::max(1, int(std::floor(now + 1e-6)));
+        const bool asked = askedFactor != 1 || screenFactorsAsked;
+        if (ratio > fits && asked) {
+            // What the screen's own density gives without the setting.
+            qreal own = native;
+            if (qEnvironmentVariableIntValue("QT_ENABLE_HIGHDPI_SCALING") > 0 ||
+                !qEnvironmentVariableIsSet("QT_ENABLE_HIGHDPI_SCALING")) {
+                const QDpi dpi = screen->handle()->logicalDpi();
+                const QDpi base = screen->handle()->logicalBaseDpi();
+                if (base.first > 0)
+                    own *= QHighDpiScaling::roundScaleFactor(dpi.first / base.first);
+            }
+            const int without = std::max(1, int(std::floor(own + 1e-6)));
+            dropped.push_back(QStringLiteral("%1 ignored: at %2x the window does not fit the "
+                                             "screen's %3x%4 pixels")
+                                  .arg(askedBy, QString::number(now))
+                                  .arg(DeviceRoom(screen).width())
+                                  .arg(DeviceRoom(screen).height()));
+            ratio = without;
+        }
+        // What the window system enlarges by itself (a Wayland output's
+        // scale) cannot be undone here.
+        ratio = std::max(std::min(ratio, fits), int(std::ceil(native - 1e-6)));
+        if (!Whole(now) || ratio != qRound(now)) {
+            // Qt's factor for the screen times the global one gives the
+            // ratio; a global factor that cancels the rest leaves `ratio`.
+            const qreal screenPart = QHighDpiScaling::factor(screen) / askedFactor;
+            QHighDpiScaling::setGlobalFactor(ratio / (native * screenPart));
+        }
+    }
+    for (const QString& line : dropped)
+        PrintLine(QStringLiteral("%1; using %2x").arg(line).arg(ratio));
+    dropped.clear();
+    return ratio;
+}
