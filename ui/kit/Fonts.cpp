@@ -2,44 +2,55 @@
 
 #include <QFontDatabase>
 #include <QHash>
-#include <QSet>
 #include <QStringList>
 
 namespace {
 
-// IPA's fonts were made to match the metrics of these Windows fonts.
-QStringList Nearest(const QString& family) {
-    if (family == QStringLiteral("ＭＳ Ｐゴシック"))
-        return {QStringLiteral("MS PGothic"), QStringLiteral("IPAPGothic"),
-                QStringLiteral("Hiragino Kaku Gothic ProN"), QStringLiteral("Noto Sans CJK JP")};
-    if (family == QStringLiteral("ＭＳ ゴシック"))
-        return {QStringLiteral("MS Gothic"), QStringLiteral("IPAGothic"),
-                QStringLiteral("Osaka-Mono"), QStringLiteral("Noto Sans Mono CJK JP")};
+// The layout's families and the fonts that stand in for them where they
+// are missing, nearest first: IPA's fonts were made to match the metrics
+// of the Windows ones. Every name is the font's own, in any language:
+// fontconfig lists a family by its name in the session's language ("IPA
+// Pゴシック" in a Japanese one) and Qt knows the others as its aliases.
+struct Substitutes {
+    const char16_t* family;
+    const char16_t* nearest[4];
+};
+const Substitutes Table[] = {
+    {u"ＭＳ Ｐゴシック",
+     {u"MS PGothic", u"IPAPGothic", u"Hiragino Kaku Gothic ProN", u"Noto Sans CJK JP"}},
+    {u"ＭＳ ゴシック", {u"MS Gothic", u"IPAGothic", u"Osaka-Mono", u"Noto Sans Mono CJK JP"}},
+};
+
+// Whether Qt has an outline font of this family, by any of its names. Qt's
+// own list answers it without calling fontconfig, where hasFamily() runs
+// fontconfig's substitutions for every name that is missing.
+bool Installed(const QString& name) {
+    return QFontDatabase::isSmoothlyScalable(name);
+}
+
+// The first of `family` and its stand-ins that is installed, or an empty
+// string.
+QString Resolve(const QString& family) {
+    if (Installed(family))
+        return family;
+    for (const Substitutes& s : Table)
+        if (family == QString::fromUtf16(s.family))
+            for (const char16_t* n : s.nearest)
+                if (const QString name = QString::fromUtf16(n); Installed(name))
+                    return name;
     return {};
 }
 
 } // namespace
 
 QString InstalledFamily(const QString& family) {
-    // Naming an installed family spares Qt its slow search for fallbacks;
-    // the family list is looked at directly, as asking for one family by
-    // name makes fontconfig resolve aliases each time.
-    static const QStringList installedList = QFontDatabase::families();
-    static const QSet<QString> installed(installedList.cbegin(), installedList.cend());
+    // Naming an installed family spares Qt its slow search for fallbacks.
     static QHash<QString, QString> resolved;
-    if (const auto it = resolved.constFind(family); it != resolved.cend())
-        return *it;
-    QString chosen = family;
-    if (!installed.contains(family)) {
-        for (const QString& candidate : Nearest(family)) {
-            if (installed.contains(candidate)) {
-                chosen = candidate;
-                break;
-            }
-        }
-    }
-    resolved.insert(family, chosen);
-    return chosen;
+    auto it = resolved.constFind(family);
+    if (it == resolved.cend())
+        it = resolved.insert(family, Resolve(family));
+    // Nothing installed: Qt's fallback is all there is.
+    return it->isEmpty() ? family : *it;
 }
 
 QFont LayoutFont(const QString& family, int height) {

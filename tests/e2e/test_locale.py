@@ -1,0 +1,117 @@
+"""End-to-end checks of the game in the sessions of other languages and
+encodings: the same pixels whatever the locale.
+
+Usage: test_locale.py --game PATH/patamoko [SameLook]
+(or set E2E_GAME).
+"""
+
+import os
+import subprocess
+import sys
+
+sys.dont_write_bytecode = True  # keep the source folder clean
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+
+import test_game as game  # noqa: E402  (the pixel readers of the game checks)
+from xharness import HarnessError, SessionTestCase, run_unittests, take_programs, wait_until  # noqa: E402
+
+# The sessions a player may bring: no locale at all, the plain C locale,
+# the harness's own C.UTF-8 (the reference), and Japanese in both of its
+# encodings. None is a session without LANG and LC_ALL.
+LOCALES = [None, "C", "C.UTF-8", "ja_JP.UTF-8", "ja_JP.EUC-JP"]
+REFERENCE = "C.UTF-8"
+
+
+def locale_env(name):
+    return {"LANG": name, "LC_ALL": name, "LANGUAGE": None}
+
+
+def label(name):
+    return name or "no locale"
+
+
+def require_locales():
+    """The Japanese locales, as tools/install-deps.sh generates them."""
+    have = subprocess.run(["locale", "-a"], capture_output=True, text=True).stdout.split()
+    canonical = {n.lower().replace("-", "") for n in have}
+    missing = [n for n in LOCALES if n and n.lower().replace("-", "") not in canonical]
+    if missing:
+        raise HarnessError("locales %s are not generated (tools/install-deps.sh test makes them)"
+                           % ", ".join(missing))
+
+
+def differing(a, b):
+    return [(x, y) for y in range(a.height) for x in range(a.width) if a.pixel(x, y) != b.pixel(x, y)]
+
+
+class LocaleTestCase(SessionTestCase):
+    @classmethod
+    def set_up_session(cls):
+        require_locales()
+
+    def start(self, locale, env=None):
+        """The game in a locale, its window framed and active."""
+        full = locale_env(locale)
+        full.update(env or {})
+        app = self.xs.start([game.GAME], env=full)
+        win = app.window(timeout=20)
+        wait_until(win.frame_extents, 20, 0.05, "%r to be framed" % win)
+        self.xs.wait_focus(win, timeout=10)
+        return app, win
+
+    def close(self, app, win):
+        self.xs.wait_focus(win, timeout=10)
+        self.xs.alt_f4()
+        self.assertEqual(app.wait_exit(10), 0)
+
+    def steady(self, win, ready, what):
+        """A picture of the window that satisfies ready and that the next
+        one repeats (painting done)."""
+        last = []
+
+        def check():
+            img = win.screenshot()
+            same = bool(last) and last[0].rgb == img.rgb and ready(img)
+            last[:] = [img]
+            return img if same else None
+        return wait_until(check, 10, 0.05, what)
+
+
+class SameLook(LocaleTestCase):
+    """Every text of the window in the same face whatever the locale: the
+    window at the start and with the documentation shown, pixel for pixel
+    as in C.UTF-8."""
+
+    def pictures(self, locale):
+        app, win = self.start(locale)
+        start = self.steady(win, lambda img: game.frame_positions(img) == [7], "the window at its start")
+        self.xs.click(win, game.BUTTON1[0] + game.BUTTON1[2] // 2, game.BUTTON1[1] + game.BUTTON1[3] // 2)
+        self.xs.move_pointer(0, 0)  # no hover look on Button1
+        memo = self.steady(win, game.memo_shown, "the memo shown")
+        self.close(app, win)
+        return {"start": start, "memo": memo}
+
+    def test_same_pixels_in_every_locale(self):
+        shots = {name: self.pictures(name) for name in LOCALES}
+        for name in LOCALES:
+            if name == REFERENCE:
+                continue
+            for what in ("start", "memo"):
+                with self.subTest(locale=label(name), picture=what):
+                    diff = differing(shots[REFERENCE][what], shots[name][what])
+                    if diff:
+                        for kind in (REFERENCE, name):
+                            self.xs.save_artifact("locale-%s-%s" % (label(kind).replace(" ", "_"), what),
+                                                  shots[kind][what])
+                    self.assertEqual(len(diff), 0, "%d pixels differ from %s, first %r"
+                                     % (len(diff), REFERENCE, diff[:5]))
+
+
+def main():
+    paths, args = take_programs(sys.argv, game="E2E_GAME")
+    game.GAME = paths["game"]
+    run_unittests(args, "e2e locale checks")
+
+
+if __name__ == "__main__":
+    main()
