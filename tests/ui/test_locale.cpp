@@ -1,8 +1,13 @@
 // The window in the session's language: the same fonts whatever the
-// locale. CTest runs it in several locales.
+// locale, and Qt's own words (the context menus) in the session's language.
+// CTest runs it in several locales; PATAMOKO_EXPECTED_LANGUAGE names the
+// language the menus must be in ("ja" or "en").
 #include "UiTest.h"
 
 #include <QFontInfo>
+#include <QMenu>
+
+using uitest::Win;
 
 namespace {
 
@@ -11,6 +16,15 @@ namespace {
 // it ("IPA Pゴシック" in a Japanese one).
 QString Resolved(const QString& family) {
     return QFontInfo(QFont(family)).family();
+}
+
+// The texts of a context menu's actions, without their shortcuts.
+QStringList ActionTexts(const QMenu* menu) {
+    QStringList texts;
+    for (const QAction* a : menu->actions())
+        if (!a->isSeparator())
+            texts << a->text().section(u'\t', 0, 0);
+    return texts;
 }
 
 } // namespace
@@ -43,6 +57,29 @@ private slots:
                                  ? " fixed"
                                  : " proportional"),
                      name + (r.fixedPitch ? " fixed" : " proportional"));
+        }
+    }
+
+    // A right click on the edit and on the shown memo opens their context
+    // menus in the session's language.
+    void contextMenus() {
+        const QByteArray language = qgetenv("PATAMOKO_EXPECTED_LANGUAGE");
+        QVERIFY2(language == "ja" || language == "en", "PATAMOKO_EXPECTED_LANGUAGE is ja or en");
+        const QStringList expected =
+            language == "ja"
+                ? QStringList{QStringLiteral("コピー(&C)"), QStringLiteral("すべてを選択")}
+                : QStringList{QStringLiteral("&Copy"), QStringLiteral("Select All")};
+        uitest::Click(Form1->Button1); // shows the memo
+        QVERIFY(Form1->Memo1->isVisible());
+        for (QWidget* w :
+             {static_cast<QWidget*>(Form1->Edit1), static_cast<QWidget*>(Form1->Memo1)}) {
+            QTest::mouseClick(Win(), Qt::RightButton, Qt::NoModifier, uitest::CentreOf(w));
+            QMenu* menu = nullptr;
+            QTRY_VERIFY((menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())));
+            const QStringList texts = ActionTexts(menu);
+            menu->close();
+            QCOMPARE(w->objectName() + ": " + texts.join(" | "),
+                     w->objectName() + ": " + expected.join(" | "));
         }
     }
 };
