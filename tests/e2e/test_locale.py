@@ -1,7 +1,8 @@
 """End-to-end checks of the game in the sessions of other languages and
-encodings: the same pixels whatever the locale.
+encodings: the same pixels whatever the locale, and a window name that
+every reader can decode.
 
-Usage: test_locale.py --game PATH/patamoko [SameLook]
+Usage: test_locale.py --game PATH/patamoko [SameLook|WindowName]
 (or set E2E_GAME).
 """
 
@@ -14,6 +15,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 import test_game as game  # noqa: E402  (the pixel readers of the game checks)
 from xharness import HarnessError, SessionTestCase, run_unittests, take_programs, wait_until  # noqa: E402
+from Xlib import X  # noqa: E402
 
 # The sessions a player may bring: no locale at all, the plain C locale,
 # the harness's own C.UTF-8 (the reference), and Japanese in both of its
@@ -105,6 +107,48 @@ class SameLook(LocaleTestCase):
                                                   shots[kind][what])
                     self.assertEqual(len(diff), 0, "%d pixels differ from %s, first %r"
                                      % (len(diff), REFERENCE, diff[:5]))
+
+
+class WindowName(LocaleTestCase):
+    """WM_NAME, which pagers, task bars and older window managers read,
+    holds the title as UTF8_STRING in every locale, the same text as
+    _NET_WM_NAME: the game window's and the clear notice's."""
+
+    def names(self, win):
+        out = {}
+        for prop in ("WM_NAME", "_NET_WM_NAME"):
+            p = win.xwin.get_full_property(self.xs.x.intern_atom(prop), X.AnyPropertyType)
+            self.assertIsNotNone(p, "%s is not set" % prop)
+            out[prop] = (self.xs.x.get_atom_name(p.property_type), bytes(p.value))
+        return out
+
+    def check(self, win, text):
+        names = self.names(win)
+        expected = ("UTF8_STRING", text.encode("utf-8"))
+        self.assertEqual(names["_NET_WM_NAME"], expected)
+        kind, value = names["WM_NAME"]
+        self.assertEqual((kind, value), expected,
+                         "WM_NAME %s %r reads %r" % (kind, value, value.decode("latin-1")))
+
+    def test_legible_in_every_locale(self):
+        for name in LOCALES:
+            with self.subTest(locale=label(name)):
+                app, win = self.start(name)
+                try:
+                    self.check(win, game.TITLE)
+                    self.xs.keypad(2)
+                    self.xs.keypad(2)
+                    self.xs.keypad(4)
+                    notice = wait_until(lambda: self.xs.find_windows(game.NOTICE), 10, 0.02,
+                                        "the clear notice")[0]
+                    self.check(notice, game.NOTICE)
+                    self.xs.wait_focus(notice, timeout=10)
+                    self.xs.tap("Return")
+                    wait_until(lambda: not notice.exists() or not notice.is_viewable(), 10, 0.02,
+                               "the notice to close")
+                finally:
+                    if app.running():
+                        self.close(app, win)
 
 
 def main():

@@ -4,6 +4,7 @@
 #include "AutoRepeat.h"
 #include "Controls.h"
 #include "Session.h"
+#include "WindowNames.h"
 
 #include <QDialogButtonBox>
 #include <QFontDatabase>
@@ -137,6 +138,7 @@ TApplication::TApplication(const char* programName) {
     }
     TranslateToolkit(app_.get());
     UseDetectableAutoRepeat();
+    UseLegibleWindowNames();
     InstallAccessibleFactory();
     Application = this;
 }
