@@ -1,14 +1,15 @@
 """End-to-end checks of the game in the sessions of other languages and
-encodings: the same pixels whatever the locale, and a window name that
-every reader can decode.
+encodings: the same pixels whatever the locale, a window name that every
+reader can decode, and one line on stderr where the fonts are missing.
 
-Usage: test_locale.py --game PATH/patamoko [SameLook|WindowName]
+Usage: test_locale.py --game PATH/patamoko [SameLook|WindowName|MissingFonts]
 (or set E2E_GAME).
 """
 
 import os
 import subprocess
 import sys
+import tempfile
 
 sys.dont_write_bytecode = True  # keep the source folder clean
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -149,6 +150,50 @@ class WindowName(LocaleTestCase):
                 finally:
                     if app.running():
                         self.close(app, win)
+
+
+# A font configuration of its own: the fonts of one folder, but those
+# rejected (none at all without a folder).
+FONT_CONFIG = """<?xml version="1.0"?>
+<!DOCTYPE fontconfig SYSTEM "urn:fontconfig:fonts.dtd">
+<fontconfig>%s<cachedir>%s</cachedir>
+<selectfont><rejectfont>%s</rejectfont></selectfont></fontconfig>
+"""
+IPA_FOLDER = "/usr/share/fonts/opentype/ipafont-gothic"  # Debian's fonts-ipafont-gothic
+HINT = "; install the package fonts-ipafont-gothic"
+
+
+class MissingFonts(LocaleTestCase):
+    """Where the layout's fonts are missing the game says in one line which
+    and the package that brings them, and starts all the same; with them it
+    says nothing."""
+
+    def font_config(self, name, folder=None, reject=()):
+        path = os.path.join(self.xs.tmpdir, name + ".conf")
+        with open(path, "w") as f:
+            f.write(FONT_CONFIG % ("<dir>%s</dir>" % folder if folder else "",
+                                   os.path.join(self.xs.tmpdir, name + "-cache"),
+                                   "".join("<glob>%s</glob>" % g for g in reject)))
+        return path
+
+    def test_one_line_then_the_window(self):
+        self.assertTrue(os.path.isfile(os.path.join(IPA_FOLDER, "ipagp.ttf")), "no " + IPA_FOLDER)
+        cases = [
+            ("no font at all", self.font_config("none"), "C.UTF-8",
+             "the fonts IPAPGothic and IPAGothic are missing, so the window's texts show as boxes"),
+            ("no font at all, Japanese", self.font_config("none"), "ja_JP.UTF-8",
+             "the fonts IPAPGothic and IPAGothic are missing, so the window's texts show as boxes"),
+            ("IPAGothic only", self.font_config("fixed", IPA_FOLDER, ["*/ipagp.ttf"]), "ja_JP.EUC-JP",
+             "the font IPAPGothic is missing, so the window's texts are not drawn as they were made"),
+            ("the IPA fonts", self.font_config("ipa", IPA_FOLDER), None, None),
+        ]
+        for what, config, locale, line in cases:
+            with self.subTest(what):
+                app, win = self.start(locale, {"FONTCONFIG_FILE": config})
+                self.steady(win, lambda img: game.frame_positions(img) == [7], "the window at its start")
+                self.close(app, win)
+                expected = ["patamoko: %s%s" % (line, HINT)] if line else []
+                self.assertEqual(app.stderr_text().splitlines(), expected)
 
 
 def main():

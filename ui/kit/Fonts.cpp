@@ -4,6 +4,8 @@
 #include <QHash>
 #include <QStringList>
 
+#include <cstdio>
+
 namespace {
 
 // The layout's families and the fonts that stand in for them where they
@@ -14,11 +16,15 @@ namespace {
 struct Substitutes {
     const char16_t* family;
     const char16_t* nearest[4];
+    const char* packaged; // the one the program's package brings
 };
 const Substitutes Table[] = {
     {u"ＭＳ Ｐゴシック",
-     {u"MS PGothic", u"IPAPGothic", u"Hiragino Kaku Gothic ProN", u"Noto Sans CJK JP"}},
-    {u"ＭＳ ゴシック", {u"MS Gothic", u"IPAGothic", u"Osaka-Mono", u"Noto Sans Mono CJK JP"}},
+     {u"MS PGothic", u"IPAPGothic", u"Hiragino Kaku Gothic ProN", u"Noto Sans CJK JP"},
+     "IPAPGothic"},
+    {u"ＭＳ ゴシック",
+     {u"MS Gothic", u"IPAGothic", u"Osaka-Mono", u"Noto Sans Mono CJK JP"},
+     "IPAGothic"},
 };
 
 // Whether Qt has an outline font of this family, by any of its names. Qt's
@@ -41,11 +47,42 @@ QString Resolve(const QString& family) {
     return {};
 }
 
+// One line for the player where none of a layout family's fonts is there:
+// without them every text of the window is drawn in whatever fontconfig
+// finds, or as boxes.
+void ReportMissing(const QHash<QString, QString>& resolved) {
+    QStringList missing;
+    for (const Substitutes& s : Table)
+        if (resolved.value(QString::fromUtf16(s.family)).isEmpty())
+            missing.append(QLatin1String(s.packaged));
+    if (missing.isEmpty())
+        return;
+    const bool boxes = QFontDatabase::families(QFontDatabase::Japanese).isEmpty();
+    std::fprintf(stderr, "patamoko: the font%s %s %s missing, so the window's texts %s; %s\n",
+                 missing.size() > 1 ? "s" : "", qPrintable(missing.join(QLatin1String(" and "))),
+                 missing.size() > 1 ? "are" : "is",
+                 boxes ? "show as boxes" : "are not drawn as they were made",
+#ifdef Q_OS_WIN
+                 "add Windows' Japanese Supplemental Fonts"
+#else
+                 "install the package fonts-ipafont-gothic"
+#endif
+    );
+}
+
 } // namespace
 
 QString InstalledFamily(const QString& family) {
     // Naming an installed family spares Qt its slow search for fallbacks.
-    static QHash<QString, QString> resolved;
+    static QHash<QString, QString> resolved = [] {
+        QHash<QString, QString> table;
+        for (const Substitutes& s : Table) {
+            const QString f = QString::fromUtf16(s.family);
+            table.insert(f, Resolve(f));
+        }
+        ReportMissing(table);
+        return table;
+    }();
     auto it = resolved.constFind(family);
     if (it == resolved.cend())
         it = resolved.insert(family, Resolve(family));
