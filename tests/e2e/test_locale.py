@@ -9,7 +9,6 @@ Usage: test_locale.py --game PATH/patamoko [SameLook|WindowName|MissingFonts]
 import os
 import subprocess
 import sys
-import tempfile
 
 sys.dont_write_bytecode = True  # keep the source folder clean
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -41,10 +40,6 @@ def require_locales():
     if missing:
         raise HarnessError("locales %s are not generated (tools/install-deps.sh test makes them)"
                            % ", ".join(missing))
-
-
-def differing(a, b):
-    return [(x, y) for y in range(a.height) for x in range(a.width) if a.pixel(x, y) != b.pixel(x, y)]
 
 
 class LocaleTestCase(SessionTestCase):
@@ -101,7 +96,7 @@ class SameLook(LocaleTestCase):
                 continue
             for what in ("start", "memo"):
                 with self.subTest(locale=label(name), picture=what):
-                    diff = differing(shots[REFERENCE][what], shots[name][what])
+                    diff = shots[REFERENCE][what].differences(shots[name][what])
                     if diff:
                         for kind in (REFERENCE, name):
                             self.xs.save_artifact("locale-%s-%s" % (label(kind).replace(" ", "_"), what),
