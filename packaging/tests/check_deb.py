@@ -28,7 +28,7 @@ from pkgcheck import check, run  # noqa: E402
 
 
 def package_names(depends):
-    """Package names of a Depends field (first of each alternative)."""
+    """Package names of a Depends or Recommends field (first of each alternative)."""
     return [re.split(r"[\s(]", alt.split("|")[0].strip())[0] for alt in depends.split(",") if alt.strip()]
 
 
@@ -52,6 +52,10 @@ def check_fields(deb, version, homepage):
     # Without the fonts every text of the window is boxes: a dependency, not
     # a recommendation that --no-install-recommends drops.
     check("fonts-ipafont-gothic" in deps, "Depends lacks fonts-ipafont-gothic: %r" % fields.get("Depends"))
+    # Japanese context menus in a Japanese session; English without.
+    recommends = package_names(fields.get("Recommends", ""))
+    check("qt6-translations-l10n" in recommends,
+          "Recommends lacks qt6-translations-l10n: %r" % fields.get("Recommends"))
     # A virtual package counts when an installed package provides it:
     # qt6-base-abi, which every user of Qt's private API depends on.
     provided = set()
@@ -61,7 +65,7 @@ def check_fields(deb, version, homepage):
         status, _, provides = line.partition(" ")
         if status == "installed":
             provided.update(package_names(provides))
-    for dep in deps:
+    for dep in deps + recommends:
         r = subprocess.run(["dpkg-query", "-W", "-f=${db:Status-Status}", dep], capture_output=True, text=True)
         check(r.stdout == "installed" or dep in provided,
               "dependency %s is not installed on this system" % dep)

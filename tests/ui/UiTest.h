@@ -22,11 +22,14 @@ namespace uitest {
 inline const QString Title = QStringLiteral("ぱたもこ　サンプルバージョン");
 
 // The offscreen platform warns at every message box that it cannot pass
-// size hints on; that says nothing about the game.
+// size hints on, and at every popup menu that it can neither raise it nor
+// grab the keyboard for it; that says nothing about the game.
 inline QtMessageHandler previousHandler = nullptr;
 inline void FilterMessages(QtMsgType type, const QMessageLogContext& context, const QString& msg) {
-    if (!msg.contains(QLatin1String("does not support propagateSizeHints")))
-        previousHandler(type, context, msg);
+    for (const char* unsupported : {"propagateSizeHints", "raise()", "grabbing the keyboard"})
+        if (msg.contains(QLatin1String("does not support ") + QLatin1String(unsupported)))
+            return;
+    previousHandler(type, context, msg);
 }
 
 // Builds the window as the program does, shows it and waits until it is active.

@@ -218,7 +218,7 @@ private slots:
         QFETCH(int, baseline);
         QFETCH(bool, whole);
         auto* l = Form1->findChild<TLabel*>(label);
-        if (QFontInfo(l->font()).family() != QLatin1String("IPAGothic"))
+        if (QFontInfo(l->font()).family() != QFontInfo(QFont(QStringLiteral("IPAGothic"))).family())
             QSKIP("the rows are those of IPAGothic");
         if (alignment)
             l->setAlignment(Qt::Alignment(alignment));

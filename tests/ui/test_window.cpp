@@ -4,6 +4,7 @@
 
 #include "Expected.h"
 
+#include <QFontDatabase>
 #include <QFontInfo>
 #include <QScrollBar>
 
@@ -129,9 +130,11 @@ private slots:
         };
         for (const Row& r : rows) {
             QCOMPARE(r.w->font().pixelSize(), r.pixelSize);
-            // The Japanese fonts resolve to an installed Japanese font.
-            QVERIFY2(QFontInfo(r.w->font()).family().contains("Gothic"),
-                     qPrintable(QFontInfo(r.w->font()).family()));
+            // The Japanese fonts resolve to an installed Japanese font
+            // (under its name in the session's language).
+            const QString family = QFontInfo(r.w->font()).family();
+            QVERIFY2(QFontDatabase::writingSystems(family).contains(QFontDatabase::Japanese),
+                     qPrintable(family));
             const QFontMetrics fm(r.w->font()); // ＭＳ ゴシック is fixed-pitch, ＭＳ Ｐゴシック not
             QCOMPARE(fm.horizontalAdvance("i") == fm.horizontalAdvance("W"), r.fixedPitch);
         }

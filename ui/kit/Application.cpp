@@ -4,15 +4,19 @@
 #include "AutoRepeat.h"
 #include "Controls.h"
 #include "Session.h"
+#include "WindowNames.h"
 
 #include <QDialogButtonBox>
 #include <QFontDatabase>
 #include <QGridLayout>
 #include <QLabel>
+#include <QLibraryInfo>
+#include <QLocale>
 #include <QPointer>
 #include <QPushButton>
 #include <QSpacerItem>
 #include <QTimer>
+#include <QTranslator>
 #include <QWindow>
 
 #include <algorithm>
@@ -99,6 +103,23 @@ public:
     }
 };
 
+// Qt's own words, the context menus of the edit and the memo among them,
+// in the session's language (Debian's qt6-translations-l10n). Its texts
+// are English already: an English or C session loads nothing.
+void TranslateToolkit(QApplication* app) {
+    const QLocale locale;
+    const QStringList languages = locale.uiLanguages();
+    if (languages.isEmpty() || languages.front() == QLatin1String("C") ||
+        QLocale(languages.front()).language() == QLocale::English)
+        return;
+    auto* translator = new QTranslator(app);
+    if (translator->load(locale, QStringLiteral("qtbase"), QStringLiteral("_"),
+                         QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        QCoreApplication::installTranslator(translator);
+    else
+        delete translator;
+}
+
 int argcStore = 1;
 char* argvStore[2] = {nullptr, nullptr};
 
@@ -116,7 +137,9 @@ TApplication::TApplication(const char* programName) {
         const SessionStart session(programName);
         app_ = std::make_unique<GuardedApplication>(argcStore, argvStore);
     }
+    TranslateToolkit(app_.get());
     UseDetectableAutoRepeat();
+    UseLegibleWindowNames();
     InstallAccessibleFactory();
     Application = this;
 }
