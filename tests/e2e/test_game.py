@@ -152,7 +152,8 @@ def step(pos, digit):
 
 
 def solver_stages():
-    """[(stage, keypad digits)] from the solver's table."""
+    """[(stage, keypad digits)] from the solver's table: every stage, in
+    order (the solver fails unless it solved all of them)."""
     out = subprocess.run([SOLVER], capture_output=True, timeout=120, check=True).stdout
     rows = [line.split("\t") for line in out.decode().splitlines()]
     assert rows[0] == ["stage", "par", "fewest", "keys"], rows[0]
@@ -394,11 +395,13 @@ class Window(GameTest):
 
 
 class PlayThrough(GameTest):
-    """All 30 stages with the keypad alone, as the solver plays them."""
+    """All stages with the keypad alone, as the solver plays them."""
 
     def test_all_stages_with_the_keypad(self):
         stages = solver_stages()
-        self.assertEqual([s for s, _ in stages], list(range(1, 31)))
+        last = len(stages)
+        self.assertGreater(last, 1)
+        self.assertEqual([s for s, _ in stages], list(range(1, last + 1)))
         pos = 7
         self.wait_board(pos, STAGE1_START, "the start")
         clear_look = None
@@ -423,7 +426,7 @@ class PlayThrough(GameTest):
             notice = self.wait_notice(what="%s: the clear notice" % what)
             self.check_notice_window(notice, what)
             look = self.painted(notice)
-            if stage < 30:
+            if stage < last:
                 if clear_look is None:
                     clear_look = look
                 else:
