@@ -58,8 +58,7 @@ Component GoalCell(TImage* TForm1::*field, const char* name, int k) {
 
 // The buttons' descriptions are the state of the game in words (Unit1).
 Component PictureButton(TBitBtn* TForm1::*field, const char* name, int left, int top, int tabOrder,
-                        ClickHandler onClick, KeyHandler onKeyUp, const char* spokenName,
-                        patamoko::Op op) {
+                        ClickHandler onClick, KeyHandler onKeyUp, const char* spokenName) {
     return {field,
             name,
             left,
@@ -70,8 +69,7 @@ Component PictureButton(TBitBtn* TForm1::*field, const char* name, int left, int
              .tabOrder = tabOrder,
              .onClick = onClick,
              .onKeyUp = onKeyUp,
-             .accessibleName = spokenName,
-             .keypadOp = op}};
+             .accessibleName = spokenName}};
 }
 
 } // namespace
@@ -131,17 +129,17 @@ const std::array<Component, 72> Components = {{
     GoalCell(&TForm1::Ban21s, "Ban21s", 21), GoalCell(&TForm1::Ban22s, "Ban22s", 22),
     GoalCell(&TForm1::Ban23s, "Ban23s", 23), GoalCell(&TForm1::Ban24s, "Ban24s", 24),
     PictureButton(&TForm1::BotLeft, "BotLeft", ButtonLeft[0], ButtonTop[1], 0, &TForm1::BotLeftClick, &TForm1::BotLeftKeyUp,
-                  "枠を左へ", {Op::Move, DirLeft}),
+                  "枠を左へ"),
     PictureButton(&TForm1::BitBtn1, "BitBtn1", ButtonLeft[2], ButtonTop[1], 1, &TForm1::BitBtn1Click, &TForm1::BitBtn1KeyUp,
-                  "枠を右へ", {Op::Move, DirRight}),
+                  "枠を右へ"),
     PictureButton(&TForm1::BitBtn2, "BitBtn2", ButtonLeft[1], ButtonTop[1], 2, &TForm1::BitBtn2Click, &TForm1::BitBtn2KeyUp,
-                  "枠を下へ", {Op::Move, DirDown}),
+                  "枠を下へ"),
     PictureButton(&TForm1::BitBtn3, "BitBtn3", ButtonLeft[1], ButtonTop[0], 3, &TForm1::BitBtn3Click, &TForm1::BitBtn3KeyUp,
-                  "枠を上へ", {Op::Move, DirUp}),
+                  "枠を上へ"),
     PictureButton(&TForm1::BitBtn5, "BitBtn5", ButtonLeft[2], ButtonTop[0], 4, &TForm1::BitBtn5Click, &TForm1::BitBtn5KeyUp,
-                  "右回し", {Op::Turn, TurnCW}),
+                  "右回し"),
     PictureButton(&TForm1::BitBtn4, "BitBtn4", ButtonLeft[0], ButtonTop[0], 5, &TForm1::BitBtn4Click, &TForm1::BitBtn4KeyUp,
-                  "左回し", {Op::Turn, TurnCCW}),
+                  "左回し"),
     {&TForm1::Edit1, "Edit1", 464, 383, 113, 20, {.caption = SupportUrl, .tabOrder = 6, .tabStop = false, .readOnly = true, .accessibleName = "サポートのホームページ"}},
     {&TForm1::Memo1, "Memo1", 2, 88, 577, 17, {.visible = false, .tabOrder = 7, .tabStop = false, .readOnly = true, .accessibleName = "ドキュメント"}},
     {&TForm1::Button1, "Button1", 464, 357, 110, 20, {.caption = "ﾄﾞｷｭﾒﾝﾄのON/OFF", .font = &ButtonFont, .tabOrder = 8, .onClick = &TForm1::Button1Click,
@@ -186,27 +184,6 @@ const std::array<const char*, 36> MemoText = {
     NoFrameUrl.c_str(),
     " ",
     " ",
-};
-
-const std::array<TImage * TForm1::*, 25> BoardCells = {
-    &TForm1::Ban00, &TForm1::Ban01, &TForm1::Ban02, &TForm1::Ban03, &TForm1::Ban04,
-    &TForm1::Ban05, &TForm1::Ban06, &TForm1::Ban07, &TForm1::Ban08, &TForm1::Ban09,
-    &TForm1::Ban10, &TForm1::Ban11, &TForm1::Ban12, &TForm1::Ban13, &TForm1::Ban14,
-    &TForm1::Ban15, &TForm1::Ban16, &TForm1::Ban17, &TForm1::Ban18, &TForm1::Ban19,
-    &TForm1::Ban20, &TForm1::Ban21, &TForm1::Ban22, &TForm1::Ban23, &TForm1::Ban24,
-};
-
-const std::array<TImage * TForm1::*, 25> GoalCells = {
-    &TForm1::Ban00s, &TForm1::Ban01s, &TForm1::Ban02s, &TForm1::Ban03s, &TForm1::Ban04s,
-    &TForm1::Ban05s, &TForm1::Ban06s, &TForm1::Ban07s, &TForm1::Ban08s, &TForm1::Ban09s,
-    &TForm1::Ban10s, &TForm1::Ban11s, &TForm1::Ban12s, &TForm1::Ban13s, &TForm1::Ban14s,
-    &TForm1::Ban15s, &TForm1::Ban16s, &TForm1::Ban17s, &TForm1::Ban18s, &TForm1::Ban19s,
-    &TForm1::Ban20s, &TForm1::Ban21s, &TForm1::Ban22s, &TForm1::Ban23s, &TForm1::Ban24s,
-};
-
-const std::array<TBitBtn * TForm1::*, 6> PictureButtons = {
-    &TForm1::BotLeft, &TForm1::BitBtn1, &TForm1::BitBtn2,
-    &TForm1::BitBtn3, &TForm1::BitBtn5, &TForm1::BitBtn4,
 };
 
 namespace {
@@ -276,9 +253,9 @@ void Apply(TForm1& form, TButton& w, const Props& p) {
 void Apply(TForm1& form, TBitBtn& w, const Props& p) {
     ApplyButton(form, w, p);
     w.SetGlyph(pictures::Shown(FindPicture(p.picture))); // a glyph's own pixels
-    if (p.keypadOp) {
+    if (const auto op = ButtonOp(form, &w)) {
         const auto& ops = patamoko::KeypadOps;
-        const auto at = std::find(ops.begin(), ops.end(), *p.keypadOp);
+        const auto at = std::find(ops.begin(), ops.end(), *op);
         if (at != ops.end())
             w.setAccessibleName(QStringLiteral("%1（テンキー%2）")
                                     .arg(Text(p.accessibleName))
@@ -307,8 +284,7 @@ void Apply(TForm1&, TMemo& w, const Props& p) {
     w.SetTabStop(p.tabStop);
 }
 
-} // namespace
-
+// Builds every component of `form` from the table, in order.
 void Build(TForm1& form) {
     form.setWindowTitle(Text(Window.caption));
     form.setAccessibleDescription(Text(Window.accessibleDescription));
@@ -356,4 +332,12 @@ void Build(TForm1& form) {
     form.SetKeyboardOrder(std::move(order));
 }
 
+} // namespace
+
 } // namespace layout
+
+// The window as stored: it builds itself from the table, as a form loads
+// its stored layout.
+TForm1::TForm1() {
+    layout::Build(*this);
+}

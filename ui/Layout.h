@@ -6,7 +6,6 @@
 #include "Unit1.h"
 
 #include <array>
-#include <optional>
 #include <variant>
 
 namespace layout {
@@ -41,12 +40,10 @@ struct Props {
     bool readOnly = false;
     ClickHandler onClick = nullptr;
     KeyHandler onKeyUp = nullptr;
-    // For assistive technology only; nothing visible.
+    // For assistive technology only; nothing visible. A picture button's
+    // spoken name gets the keypad digit that does the same added.
     const char* accessibleName = nullptr;
     const char* accessibleDescription = nullptr;
-    // A picture button's operation: its spoken name adds the keypad digit
-    // that does the same.
-    std::optional<patamoko::Op> keypadOp = std::nullopt;
 };
 
 struct Component {
@@ -73,15 +70,5 @@ extern const std::array<Component, 72> Components;
 extern const std::array<const char*, 36> MemoText;
 
 extern const char* const SupportUrl;
-
-// The cells in index order, as fields of the window.
-extern const std::array<TImage * TForm1::*, 25> BoardCells;
-extern const std::array<TImage * TForm1::*, 25> GoalCells;
-
-// The six picture buttons, as fields of the window.
-extern const std::array<TBitBtn * TForm1::*, 6> PictureButtons;
-
-// Builds every component of `form` from the table, in order.
-void Build(TForm1& form);
 
 } // namespace layout

@@ -1,8 +1,8 @@
 #include "Unit1.h"
 
-#include "Accessible.h"
 #include "Keys.h"
-#include "Layout.h"
+#include "Places.h"
+#include "Spoken.h"
 
 using namespace patamoko;
 
@@ -30,21 +30,6 @@ void DrawCells(const Cells& cells, const std::array<TImage * TForm1::*, 25>& cel
     special->SetVisible(false);
 }
 
-// The cells as text for assistive technology, a line per row from the top:
-// ● a piece, ◎ the special piece, ・ an empty cell.
-QString CellsText(const Cells& cells) {
-    QStringList rows;
-    for (int r = 0; r < BoardSide; ++r) {
-        QString row = QString::number(r + 1) + QStringLiteral("段目 ");
-        for (int c = 0; c < BoardSide; ++c) {
-            const int32_t cell = cells[r * BoardSide + c];
-            row += cell == CellPiece ? u'●' : cell == CellSpecial ? u'◎' : u'・';
-        }
-        rows << row;
-    }
-    return rows.join(QStringLiteral("、"));
-}
-
 // Each cell gets its own copy of the whole piece picture, once.
 void PaintCells(const std::array<TImage * TForm1::*, 25>& cellFields, TImage* source) {
     for (TImage* TForm1::*field : cellFields) {
@@ -53,10 +38,6 @@ void PaintCells(const std::array<TImage * TForm1::*, 25>& cellFields, TImage* so
         canvas.CopyRect(r, source->Canvas(), r);
     }
 }
-
-// Where the frame stands, by keypad position 1..9.
-const char* const FrameNames[10] = {"",     "左下", "下",   "右下", "左",
-                                    "中央", "右",   "左上", "上",   "右上"};
 
 // The position whose place the frame shows: the layout's place before the
 // first move, then the last one PlaceWaku gave it.
@@ -69,33 +50,57 @@ int32_t ShownFramePos() {
 }
 
 QString FrameName() {
-    return QString::fromUtf8(FrameNames[ShownFramePos()]);
+    return ::FrameName(ShownFramePos());
 }
 
 QString TurnsText() {
-    return QStringLiteral("%1手目、規定は%2手")
-        .arg(PuzzleState.MoveCount)
-        .arg(PuzzleState.ParMoves);
+    return ::TurnsText(PuzzleState.MoveCount, PuzzleState.ParMoves);
 }
 
-// A screen reader speaks a change only of the control that has the focus,
-// and while the game is played that is one of the six picture buttons. So
-// each of them carries the state in words as its description, leading
-// with what the last action changed; a screen reader speaks the new
-// description as it is set, and again with the button when it gets the
-// focus (after Tab, or when a notice has closed).
 void Announce(const QString& text) {
-    for (TBitBtn* TForm1::*field : layout::PictureButtons) {
-        // The same words again, at the edge or at the turn limit, still
-        // tell the player that the key was taken.
-        TellDescription(Form1->*field, text);
-    }
+    std::array<QWidget*, 6> buttons;
+    for (size_t i = 0; i < buttons.size(); ++i)
+        buttons[i] = Form1->*PictureButtons[i].field;
+    ::Announce(buttons, text);
+}
+
+void Press(const TForm1& form, const TBitBtn* button) {
+    if (const auto op = ButtonOp(form, button))
+        Perform(*op);
 }
 
 } // namespace
 
-TForm1::TForm1() {
-    layout::Build(*this);
+const std::array<TImage * TForm1::*, 25> BoardCells = {
+    &TForm1::Ban00, &TForm1::Ban01, &TForm1::Ban02, &TForm1::Ban03, &TForm1::Ban04,
+    &TForm1::Ban05, &TForm1::Ban06, &TForm1::Ban07, &TForm1::Ban08, &TForm1::Ban09,
+    &TForm1::Ban10, &TForm1::Ban11, &TForm1::Ban12, &TForm1::Ban13, &TForm1::Ban14,
+    &TForm1::Ban15, &TForm1::Ban16, &TForm1::Ban17, &TForm1::Ban18, &TForm1::Ban19,
+    &TForm1::Ban20, &TForm1::Ban21, &TForm1::Ban22, &TForm1::Ban23, &TForm1::Ban24,
+};
+
+const std::array<TImage * TForm1::*, 25> GoalCells = {
+    &TForm1::Ban00s, &TForm1::Ban01s, &TForm1::Ban02s, &TForm1::Ban03s, &TForm1::Ban04s,
+    &TForm1::Ban05s, &TForm1::Ban06s, &TForm1::Ban07s, &TForm1::Ban08s, &TForm1::Ban09s,
+    &TForm1::Ban10s, &TForm1::Ban11s, &TForm1::Ban12s, &TForm1::Ban13s, &TForm1::Ban14s,
+    &TForm1::Ban15s, &TForm1::Ban16s, &TForm1::Ban17s, &TForm1::Ban18s, &TForm1::Ban19s,
+    &TForm1::Ban20s, &TForm1::Ban21s, &TForm1::Ban22s, &TForm1::Ban23s, &TForm1::Ban24s,
+};
+
+const std::array<PictureButton, 6> PictureButtons = {{
+    {&TForm1::BotLeft, {Op::Move, DirLeft}},
+    {&TForm1::BitBtn1, {Op::Move, DirRight}},
+    {&TForm1::BitBtn2, {Op::Move, DirDown}},
+    {&TForm1::BitBtn3, {Op::Move, DirUp}},
+    {&TForm1::BitBtn5, {Op::Turn, TurnCW}},
+    {&TForm1::BitBtn4, {Op::Turn, TurnCCW}},
+}};
+
+std::optional<Op> ButtonOp(const TForm1& form, const TBitBtn* button) {
+    for (const PictureButton& b : PictureButtons)
+        if (form.*b.field == button)
+            return b.op;
+    return std::nullopt;
 }
 
 TForm1::~TForm1() {
@@ -104,30 +109,30 @@ TForm1::~TForm1() {
 
 void TForm1::FormCreate(QObject*) {
     DocShown = false;
-    PaintCells(layout::BoardCells, Koma1);
-    PaintCells(layout::GoalCells, Koma1s);
+    PaintCells(BoardCells, Koma1);
+    PaintCells(GoalCells, Koma1s);
     Waku->setAccessibleDescription(FrameName());
     SetGameView(&FormView);
     StartGame(); // the frame already stands at position 7 in the layout
 }
 
 void TForm1::BotLeftClick(QObject*) {
-    MoveWaku(DirLeft);
+    Press(*this, BotLeft);
 }
 void TForm1::BitBtn1Click(QObject*) {
-    MoveWaku(DirRight);
+    Press(*this, BitBtn1);
 }
 void TForm1::BitBtn2Click(QObject*) {
-    MoveWaku(DirDown);
+    Press(*this, BitBtn2);
 }
 void TForm1::BitBtn3Click(QObject*) {
-    MoveWaku(DirUp);
+    Press(*this, BitBtn3);
 }
 void TForm1::BitBtn4Click(QObject*) {
-    DoTurn(TurnCCW);
+    Press(*this, BitBtn4);
 }
 void TForm1::BitBtn5Click(QObject*) {
-    DoTurn(TurnCW);
+    Press(*this, BitBtn5);
 }
 
 void TForm1::BotLeftKeyUp(QObject*, uint16_t& Key, Qt::KeyboardModifiers) {
@@ -170,7 +175,7 @@ void DoKey(uint16_t Key) {
 }
 
 // Besides what they show, the view operations keep the spoken texts of
-// what changed up to date; nothing visible depends on those.
+// what changed up to date (Spoken.h).
 
 void ShowStage() {
     const int stage = PuzzleState.StageNo + 1;
@@ -191,14 +196,12 @@ void ShowTe() {
 }
 
 void DrawBoard() {
-    DrawCells(PuzzleState.Board, layout::BoardCells, Form1->Koma2, places::BoardLeft,
-              places::BoardTop);
+    DrawCells(PuzzleState.Board, BoardCells, Form1->Koma2, places::BoardLeft, places::BoardTop);
     Form1->Image1->setAccessibleDescription(CellsText(PuzzleState.Board));
 }
 
 void DrawGoal() {
-    DrawCells(PuzzleState.Goal, layout::GoalCells, Form1->Koma2s, places::GoalLeft,
-              places::GoalTop);
+    DrawCells(PuzzleState.Goal, GoalCells, Form1->Koma2s, places::GoalLeft, places::GoalTop);
     Form1->Image5->setAccessibleDescription(CellsText(PuzzleState.Goal));
 }
 

@@ -6,11 +6,14 @@
 #include "Controls.h"
 #include "Puzzle.h"
 
+#include <array>
 #include <cstdint>
+#include <optional>
 #include <string_view>
 
 class TForm1 : public TForm {
 public:
+    // Builds the components from the stored layout (Layout.cpp).
     TForm1();
     ~TForm1() override;
 
@@ -65,6 +68,21 @@ public:
     void BitBtn5KeyUp(QObject* Sender, uint16_t& Key, Qt::KeyboardModifiers Shift);
     void Button1Click(QObject* Sender);
 };
+
+// The cells in index order, as fields of the window.
+extern const std::array<TImage * TForm1::*, 25> BoardCells;
+extern const std::array<TImage * TForm1::*, 25> GoalCells;
+
+// The six picture buttons and the operation each performs, stated once: the
+// click handlers perform it, and a button's spoken name gives the keypad
+// digit that does the same (its place in KeypadOps).
+struct PictureButton {
+    TBitBtn* TForm1::*field;
+    patamoko::Op op;
+};
+extern const std::array<PictureButton, 6> PictureButtons;
+// The operation of one of form's picture buttons; nothing for another control.
+std::optional<patamoko::Op> ButtonOp(const TForm1& form, const TBitBtn* button);
 
 // The one window, set before its creation handler runs.
 extern TForm1* Form1;

@@ -9,7 +9,7 @@ unpacked program opens its window under Xvfb + openbox.
 
 Usage: check_deb.py --cpack PATH --config CPackConfig.cmake --app-id ID
                     --version DEBIAN-VERSION --title TEXT --homepage URL --icon-sizes "16;32;..."
-                    --harness DIR (the folder of xharness.py) --readelf PATH --lintian PATH
+                    --harness DIR (the folder of the xharness package) --readelf PATH --lintian PATH
                     (--hardening-probe PATH --fortify yes|no | --no-hardening)
 """
 

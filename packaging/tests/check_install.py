@@ -2,7 +2,10 @@
 what a desktop expects there: the program, its desktop entry, its AppStream
 metainfo, the icon at every size (the window icon's figure on a light
 tile) and as scalable SVG, the documents (README, Debian changelog,
-a manual page whose controls are the README's), and nothing else. The installed program
+a manual page whose controls are the README's), and nothing else; the README,
+the manual page and the metainfo state the stage table's count and its
+special-piece stages (--stage-count, --special-stages "12, 21 and 29",
+from core/StageFacts.cmake). The installed program
 is started on Qt's offscreen platform and must still be running after a
 moment.
 
@@ -12,7 +15,7 @@ Usage: check_install.py --cmake PATH --build-dir DIR --app-id ID
                         --icon-sizes "16;32;..." --appstreamcli PATH
                         --desktop-file-validate PATH --readme README.md
                         --deb-version V --release-date YYYY-MM-DD --rsvg-convert PATH
-                        --source-dir DIR
+                        --source-dir DIR --stage-count N --special-stages TEXT
 """
 
 import argparse
@@ -283,6 +286,28 @@ def check_documents(root, readme, deb_version, release_date):
         check(got == want, "the manual page's controls %s differ from the README's %s" % (got, want))
 
 
+def flat(text):
+    return " ".join(text.split()).lower()
+
+
+def check_stage_facts(root, readme, app_id, count, special):
+    """The stage count and the special-piece stages as each document says them."""
+    with open(readme, encoding="utf-8") as f:
+        texts = {"README.md": f.read()}
+    path = os.path.join(root, "usr/share/man/man6/patamoko.6.gz")
+    if os.path.exists(path):
+        with gzip.open(path, "rt", encoding="utf-8") as f:
+            texts["the manual page"] = f.read()
+    for name, text in texts.items():
+        for phrase in ("there are %s stages" % count, "stages %s hold a special piece" % special):
+            check(phrase in flat(text), "%s does not say %r" % (name, phrase))
+    path = os.path.join(root, "usr/share/metainfo/%s.metainfo.xml" % app_id)
+    if os.path.exists(path):
+        items = [flat(li.text) for li in ET.parse(path).getroot().findall("description/ul/li")]
+        for phrase in ("%s stages, each with a par" % count, "全%s面" % count):
+            check(any(phrase in i for i in items), "the metainfo does not say %r" % phrase)
+
+
 def check_validate_tree(appstreamcli, root):
     r = subprocess.run([appstreamcli, "validate-tree", "--no-net", "--strict", "--pedantic", root],
                        capture_output=True, text=True)
@@ -310,7 +335,8 @@ def main():
     ap = argparse.ArgumentParser()
     for opt in ("--cmake", "--build-dir", "--app-id", "--version", "--title", "--maker", "--homepage", "--ico",
                 "--screenshot", "--icon-sizes", "--appstreamcli", "--desktop-file-validate", "--readme",
-                "--deb-version", "--release-date", "--rsvg-convert", "--source-dir"):
+                "--deb-version", "--release-date", "--rsvg-convert", "--source-dir", "--stage-count",
+                "--special-stages"):
         ap.add_argument(opt, required=True)
     args = ap.parse_args()
     for tool, package in ((args.appstreamcli, "appstream"), (args.desktop_file_validate, "desktop-file-utils"),
@@ -332,6 +358,7 @@ def main():
         check_metainfo(root, args.app_id, args.version, args.title, args.maker, args.homepage, args.screenshot,
                        args.source_dir, controls)
         check_documents(root, args.readme, args.deb_version, args.release_date)
+        check_stage_facts(root, args.readme, args.app_id, args.stage_count, args.special_stages)
         check_validate_tree(args.appstreamcli, root)
         check_starts(root)
 

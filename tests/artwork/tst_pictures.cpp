@@ -182,24 +182,37 @@ void TestPictures::keyColour() {
     QCOMPARE(Hex(image.pixel(0, image.height() - 1)), Hex(key));
 }
 
+// As the frame is described: five square rings one pixel wide, dark blue
+// outside to light blue inside, each drawn as a checkerboard whose other
+// pixels keep the key colour; inside them, and in the last row, only key.
 void TestPictures::frameFollowsRingRule() {
     const QImage frame = Picture("Waku.bmp");
     QCOMPARE(frame.size(), QSize(210, 211));
-    const std::array<QRgb, 5> rings = {qRgb(0, 0, 0x9F), qRgb(0, 0, 0xBF), qRgb(0, 0, 0xDF),
-                                       qRgb(0, 0, 0xFF), qRgb(0x9F, 0x9F, 0xFF)};
+    const QRgb key = qRgb(0, 0, 0);
+    const char* const ringColours[] = {"#00009F", "#0000BF", "#0000DF", "#0000FF", "#9F9FFF"};
+    QImage unseen(frame.size(), QImage::Format_RGB32); // pixels no ring has walked yet
+    unseen.fill(Qt::white);
     int wrong = 0;
-    for (int y = 0; y < 211; ++y)
-        for (int x = 0; x < 210; ++x) {
-            QRgb expected = qRgb(0, 0, 0);
-            if (y <= 209) {
-                const int d = std::min({x, y, 209 - x, 209 - y});
-                if (d <= 4 && (x + y) % 2 == 0)
-                    expected = rings[static_cast<std::size_t>(d)];
-            }
-            if ((frame.pixel(x, y) & RGB_MASK) != (expected & RGB_MASK) && wrong++ < 5)
-                qWarning("(%d, %d) is %s, expected %s", x, y, qPrintable(Hex(frame.pixel(x, y))),
-                         qPrintable(Hex(expected)));
-        }
+    auto expect = [&](int x, int y, QRgb want) {
+        unseen.setPixel(x, y, key);
+        if ((frame.pixel(x, y) & RGB_MASK) != (want & RGB_MASK) && wrong++ < 5)
+            qWarning("(%d, %d) is %s, expected %s", x, y, qPrintable(Hex(frame.pixel(x, y))),
+                     qPrintable(Hex(want)));
+    };
+    // Each ring walked along its four sides, from its top-left corner.
+    for (int ring = 0; ring < 5; ++ring) {
+        const QRgb colour = QColor(ringColours[ring]).rgb();
+        const int near = ring, far = 209 - ring;
+        for (int t = near; t <= far; ++t)
+            for (const QPoint p :
+                 {QPoint(t, near), QPoint(t, far), QPoint(near, t), QPoint(far, t)})
+                expect(p.x(), p.y(), (p.x() + p.y()) % 2 == 0 ? colour : key);
+    }
+    // What no ring covers: the inside square and the last row.
+    for (int y = 0; y < frame.height(); ++y)
+        for (int x = 0; x < frame.width(); ++x)
+            if (unseen.pixel(x, y) != key)
+                expect(x, y, key);
     QCOMPARE(wrong, 0);
 }
 

@@ -228,7 +228,8 @@ TEST_F(CoreTest, TheSpecialPieceMustBeOnItsOwnCell) {
 }
 
 TEST_F(CoreTest, ClearingTheLastStageShowsBothClosingNoticesEveryTime) {
-    Begin(29, 5);
+    const int last = StageCount - 1;
+    Begin(last, 5);
     // One turn away from the goal.
     PuzzleState.Board = PuzzleState.Goal;
     TurnBlock(5, TurnCCW);
@@ -242,7 +243,7 @@ TEST_F(CoreTest, ClearingTheLastStageShowsBothClosingNoticesEveryTime) {
     EXPECT_EQ(view.calls[2].caption, "メッセージ");
     EXPECT_EQ(view.calls[3].caption, "メッセージ");
     // The game stays on the solved board.
-    EXPECT_EQ(PuzzleState.StageNo, 29);
+    EXPECT_EQ(PuzzleState.StageNo, last);
     EXPECT_EQ(PuzzleState.Board, PuzzleState.Goal);
     EXPECT_EQ(PuzzleState.MoveCount, 1);
 
@@ -254,7 +255,7 @@ TEST_F(CoreTest, ClearingTheLastStageShowsBothClosingNoticesEveryTime) {
     EXPECT_EQ(view.Notices(),
               (std::vector<std::string>{"全ステージクリアー", std::string(NoticeClosing)}));
     EXPECT_EQ(PuzzleState.MoveCount, 3);
-    EXPECT_EQ(PuzzleState.StageNo, 29);
+    EXPECT_EQ(PuzzleState.StageNo, last);
 }
 
 TEST_F(CoreTest, OperationsRunWithoutAView) {

@@ -16,8 +16,11 @@
 //   clicked
 //   notice-closed
 //
-// Releasing the key N while the button has the focus opens a modal message
-// box titled "メッセージ", as the game does for its notices.
+// It runs on the game's application object, whose boxes it shows: releasing
+// the key N while the button has the focus opens the game's notice
+// 「クリアー」, titled "メッセージ". The application object asks the server
+// for detectable auto-repeat; the probe gives it up again unless told to
+// keep it, so that what Qt makes of plain X auto-repeat shows.
 //
 // Options: --title TEXT            window title (default "keyprobe")
 //          --no-maximize-button  window flags without the maximise button hint
@@ -25,10 +28,11 @@
 //                                fake releases of auto-repeat; prints
 //                                "detectable-autorepeat=0|1" (supported)
 
+#include "Application.h"
+
 #include <QApplication>
 #include <QIcon>
 #include <QKeyEvent>
-#include <QMessageBox>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPixmap>
@@ -40,7 +44,7 @@
 #include <qguiapplication_platform.h>
 
 // keyprobe_x11.cpp: Xlib's headers are kept apart, their macros clash with Qt's names.
-bool xkbSetDetectableAutoRepeat(Display* display);
+bool xkbSetDetectableAutoRepeat(Display* display, bool on);
 #include <cstdio>
 
 namespace {
@@ -108,9 +112,7 @@ protected:
             auto* ke = static_cast<QKeyEvent*>(e);
             logKey("release", ke);
             if (ke->key() == Qt::Key_N && !ke->isAutoRepeat()) {
-                QMessageBox box(QMessageBox::NoIcon, QStringLiteral("メッセージ"),
-                                QStringLiteral("クリアー"), QMessageBox::Ok, window());
-                box.exec();
+                Application->MessageBox(QStringLiteral("クリアー"), QStringLiteral("メッセージ"));
                 emitLine(QStringLiteral("notice-closed"));
                 return true;
             }
@@ -194,29 +196,33 @@ private:
 
 // Qt guesses auto-repeat from whether a press of the same key is already
 // queued behind a release; this asks the server to send no such releases.
-void enableDetectableAutoRepeat() {
+void setDetectableAutoRepeat(bool on) {
     bool supported = false;
     if (auto* x11 = qApp->nativeInterface<QNativeInterface::QX11Application>())
-        supported = xkbSetDetectableAutoRepeat(x11->display());
-    emitLine(QStringLiteral("detectable-autorepeat=%1").arg(supported ? 1 : 0));
+        supported = xkbSetDetectableAutoRepeat(x11->display(), on);
+    if (on)
+        emitLine(QStringLiteral("detectable-autorepeat=%1").arg(supported ? 1 : 0));
 }
 
 } // namespace
 
 int main(int argc, char** argv) {
-    QApplication app(argc, argv);
+    // Like the game, Qt sees only the program's name.
+    TApplication app(argv[0]);
 
     QString title = QStringLiteral("keyprobe");
     bool noMaximizeButton = false;
-    const QStringList args = QCoreApplication::arguments();
-    for (qsizetype i = 1; i < args.size(); ++i) {
-        if (args[i] == QLatin1String("--title") && i + 1 < args.size())
-            title = args[++i];
-        else if (args[i] == QLatin1String("--no-maximize-button"))
+    bool detectable = false;
+    for (int i = 1; i < argc; ++i) {
+        const QString arg = QString::fromLocal8Bit(argv[i]);
+        if (arg == QLatin1String("--title") && i + 1 < argc)
+            title = QString::fromLocal8Bit(argv[++i]);
+        else if (arg == QLatin1String("--no-maximize-button"))
             noMaximizeButton = true;
-        else if (args[i] == QLatin1String("--detectable-autorepeat"))
-            enableDetectableAutoRepeat();
+        else if (arg == QLatin1String("--detectable-autorepeat"))
+            detectable = true;
     }
+    setDetectableAutoRepeat(detectable);
 
     QIcon icon;
     icon.addPixmap(solidPixmap(32, QColor(0xff, 0x00, 0x00)));
@@ -234,5 +240,5 @@ int main(int argc, char** argv) {
     window.setFixedSize(580, 409);
     window.move(193, 132);
     window.show();
-    return app.exec();
+    return QApplication::exec();
 }

@@ -20,7 +20,8 @@ import PIL.Image
 from Xlib import X
 
 sys.dont_write_bytecode = True  # keep the source folder clean
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path[:0] = [HERE, os.path.join(HERE, "..", "..", "tools")]  # the checks' helpers; xharness
 
 from xharness import HarnessError, SessionTestCase, XSession, run_unittests, take_programs, wait_until  # noqa: E402
 

@@ -11,15 +11,18 @@ import subprocess
 import sys
 
 sys.dont_write_bytecode = True  # keep the source folder clean
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path[:0] = [HERE, os.path.join(HERE, "..", "..", "tools")]  # the checks' helpers; xharness
 
-import test_game as game  # noqa: E402  (the pixel readers of the game checks)
+import gamescreen as game  # noqa: E402  (what the window shows where)
 from xharness import HarnessError, SessionTestCase, run_unittests, take_programs, wait_until  # noqa: E402
 from Xlib import X  # noqa: E402
 
 # The sessions a player may bring: no locale at all, the plain C locale,
 # the harness's own C.UTF-8 (the reference), and Japanese in both of its
 # encodings. None is a session without LANG and LC_ALL.
+GAME = None  # set by main()
+
 LOCALES = [None, "C", "C.UTF-8", "ja_JP.UTF-8", "ja_JP.EUC-JP"]
 REFERENCE = "C.UTF-8"
 
@@ -51,7 +54,7 @@ class LocaleTestCase(SessionTestCase):
         """The game in a locale, its window framed and active."""
         full = locale_env(locale)
         full.update(env or {})
-        app = self.xs.start([game.GAME], env=full)
+        app = self.xs.start([GAME], env=full)
         win = app.window(timeout=20)
         wait_until(win.frame_extents, 20, 0.05, "%r to be framed" % win)
         self.xs.wait_focus(win, timeout=10)
@@ -192,8 +195,9 @@ class MissingFonts(LocaleTestCase):
 
 
 def main():
+    global GAME
     paths, args = take_programs(sys.argv, game="E2E_GAME")
-    game.GAME = paths["game"]
+    GAME = paths["game"]
     run_unittests(args, "e2e locale checks")
 
 

@@ -15,15 +15,16 @@ import sys
 import unittest
 
 sys.dont_write_bytecode = True  # keep the source folder clean
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path[:0] = [HERE, os.path.join(HERE, "..", "..", "tools")]  # the checks' helpers; xharness
 
-import test_game as game  # noqa: E402  (the pixel readers of the game checks)
+import gamescreen as screen  # noqa: E402
 from xharness import HarnessError, XSession, run_unittests, take_programs, wait_until  # noqa: E402
 
-PROBE = os.environ.get("E2E_KEYPROBE")
+GAME = PROBE = None  # set by main()
 
 STAGE = (120, 362, 113, 45)  # the stage number label
-TE = game.TE                 # the turn counter label, 121 wide
+TE = screen.TE                 # the turn counter label, 121 wide
 
 # icewm's own title font has no Japanese; the session gives it one, as a
 # Japanese desktop would.
@@ -99,7 +100,7 @@ def dotted_rectangle(rect):
 
 
 class LookTest(unittest.TestCase):
-    """One X session per class with its window manager and one game."""
+    """One X session per class with its window manager and one screen."""
 
     wm = "openbox"
 
@@ -118,7 +119,7 @@ class LookTest(unittest.TestCase):
                 cls.xs.start(["icewm"])
             cls.xs.set_numlock(True)
             cls.xs.move_pointer(0, 0)
-            cls.game, cls.win = cls.launch([game.GAME])
+            cls.game, cls.win = cls.launch([GAME])
         except BaseException:
             cls.xs.close()
             raise
@@ -147,7 +148,7 @@ class LookTest(unittest.TestCase):
         return wait_until(check, timeout, 0.05, what)
 
     def wait_start(self):
-        return self.wait_shot(lambda img: game.frame_positions(img) == [7], "the frame at its start")
+        return self.wait_shot(lambda img: screen.frame_positions(img) == [7], "the frame at its start")
 
     def caption_template(self, caption):
         """The caption as this window manager draws it in an active title bar
@@ -170,12 +171,12 @@ class NoticeChecks:
     inside, the text centred and no icon on OK."""
 
     def test_clear_notice(self):
-        template = self.caption_template(game.NOTICE)
+        template = self.caption_template(screen.NOTICE)
         self.wait_start()
         self.xs.keypad(2)
         self.xs.keypad(2)
         self.xs.keypad(4)
-        notice = wait_until(lambda: self.xs.find_windows(game.NOTICE), 10, 0.02, "the clear notice")[0]
+        notice = wait_until(lambda: self.xs.find_windows(screen.NOTICE), 10, 0.02, "the clear notice")[0]
         self.xs.wait_focus(notice, timeout=10)
         try:
             wait_until(notice.frame_extents, 10, 0.05, "the notice to be framed")
@@ -249,23 +250,23 @@ class FocusRectangle(LookTest):
         self.assertEqual((len(changed), len(others)), (len(dotted_rectangle(rect)), 0), what)
 
     def test_focus_rectangle(self):
-        botleft = game.button_rect("BotLeft")
+        botleft = screen.button_rect("BotLeft")
         self.wait_start()
         at_start = painted(self.win)  # the focus's first paint included
         self.xs.tap("Right")  # BotLeft -> BitBtn1
         after_arrow = self.wait_shot(lambda img: differences(img.crop(*botleft), at_start.crop(*botleft)),
                                      "the focus to leave BotLeft")
         self.check_cue(at_start, after_arrow, botleft, "BotLeft at the start")
-        self.check_cue(after_arrow, at_start, game.button_rect("BitBtn1"), "BitBtn1 after Right")
-        button1 = (game.BUTTON1[0] + 55, game.BUTTON1[1] + 10)
+        self.check_cue(after_arrow, at_start, screen.button_rect("BitBtn1"), "BitBtn1 after Right")
+        button1 = (screen.BUTTON1[0] + 55, screen.BUTTON1[1] + 10)
         self.xs.click(self.win, *button1)
-        self.wait_shot(game.memo_shown, "the memo shown")
+        self.wait_shot(screen.memo_shown, "the memo shown")
         self.xs.click(self.win, *button1)
         self.xs.move_pointer(0, 0)  # nothing hovered
-        self.wait_shot(lambda img: game.frame_positions(img) == [7], "the memo hidden")
+        self.wait_shot(lambda img: screen.frame_positions(img) == [7], "the memo hidden")
         after_click = painted(self.win)
-        self.check_cue(after_click, after_arrow, game.BUTTON1, "Button1 after a click")
-        self.check_cue(after_arrow, after_click, game.button_rect("BitBtn1"), "BitBtn1 after the click elsewhere")
+        self.check_cue(after_click, after_arrow, screen.BUTTON1, "Button1 after a click")
+        self.check_cue(after_arrow, after_click, screen.button_rect("BitBtn1"), "BitBtn1 after the click elsewhere")
 
 
 class Keys(LookTest):
@@ -278,7 +279,7 @@ class Keys(LookTest):
         before = self.shot().crop(*TE)
         self.xs.keypad(6)
         img = self.wait_shot(lambda img: differences(img.crop(*TE), before), "the turn counter after a turn")
-        return game.frame_positions(img)
+        return screen.frame_positions(img)
 
     def test_modified_keys(self):
         self.wait_start()
@@ -307,7 +308,7 @@ class Scale(unittest.TestCase):
                 with open(path, "w") as f:
                     f.write("Xft.dpi: %d\n" % dpi)
                 xs.run_tool(["xrdb", "-merge", path])
-                app = xs.start([game.GAME])
+                app = xs.start([GAME])
                 win = app.window(timeout=20)
                 xs.wait_focus(win, timeout=10)
                 g = win.geometry()
@@ -321,9 +322,9 @@ class Scale(unittest.TestCase):
 
 
 def main():
-    global PROBE
+    global GAME, PROBE
     paths, args = take_programs(sys.argv, game="E2E_GAME", probe="E2E_KEYPROBE")
-    game.GAME, PROBE = paths["game"], paths["probe"]
+    GAME, PROBE = paths["game"], paths["probe"]
     run_unittests(args, "e2e look checks")
 
 if __name__ == "__main__":

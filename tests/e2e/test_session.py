@@ -1,7 +1,7 @@
 """The game in the sessions a newcomer may have: no window system at all, no
 D-Bus session bus, no runtime directory.
 
-Usage: test_session.py --game PATH/patamoko [NoDisplay|NoSessionBus]
+Usage: test_session.py --game PATH/patamoko [NoDisplay|NoSessionBus|BusInRuntimeDir|LostRuntimeDir]
 """
 
 import os
@@ -16,9 +16,10 @@ import time
 import unittest
 
 sys.dont_write_bytecode = True  # keep the source folder clean
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path[:0] = [HERE, os.path.join(HERE, "..", "..", "tools")]  # the checks' helpers; xharness
 
-from xharness import XSession, run_unittests, take_programs  # noqa: E402
+from xharness import XSession, run_unittests, take_programs, wait_until  # noqa: E402
 
 GAME = None  # set by main()
 HINT = "start it from a desktop session"
@@ -241,6 +242,96 @@ class RuntimeDirectory(unittest.TestCase):
                       if re.fullmatch(r"patamoko-\w{6}|runtime-.*", n))
         self.assertEqual(made, [], "created in /tmp")
         self.assertEqual(game.stderr_text(), "", "printed")
+
+
+def bus_clients(address, prefix=()):
+    """PIDs of the programs connected to the bus at address (dbus-send run
+    through prefix, a command such as nsenter)."""
+    def call(method, *args):
+        r = subprocess.run(list(prefix) + ["dbus-send", "--bus=" + address, "--print-reply", "--dest=org.freedesktop.DBus",
+                            "/org/freedesktop/DBus", "org.freedesktop.DBus." + method] + list(args),
+                           capture_output=True, text=True, timeout=10)
+        return r.stdout if r.returncode == 0 else ""
+    pids = set()
+    for line in call("ListNames").splitlines():
+        if line.strip().startswith('string ":'):
+            reply = call("GetConnectionUnixProcessID", "string:" + line.split('"')[1])
+            if "uint32" in reply:
+                pids.add(int(reply.split()[-1]))
+    return pids
+
+
+# The user's bus as a desktop session leaves it: a session without an
+# address, only the socket where libdbus looks for the user's bus.
+USER_SESSION = {"DBUS_SESSION_BUS_ADDRESS": None, "QT_ACCESSIBILITY": None, "NO_AT_BRIDGE": None}
+
+
+class UserBusTest(unittest.TestCase):
+    """Whether the game reaches the user's bus (what a screen reader speaks
+    to it over): it connects to it while its window is up."""
+
+    def setUp(self):
+        for tool in ("dbus-daemon", "dbus-send"):
+            if not shutil.which(tool):
+                self.skipTest("%s is not installed" % tool)
+
+    def assert_connects(self, xs, game, address, prefix=()):
+        win = game.window(timeout=20)
+        xs.wait_focus(win, timeout=10)
+        wait_until(lambda: game.pid in bus_clients(address, prefix), 5, 0.1,
+                   "the game (pid %d) on the bus %s; stderr %r" % (game.pid, address, game.stderr_text()))
+        self.assertEqual(game.stderr_text(), "")
+        xs.alt_f4()
+        self.assertEqual(game.wait_exit(10), 0)
+
+
+class BusInRuntimeDir(UserBusTest):
+    """A bus socket in the runtime directory and no bus address (a display
+    manager that sets none): the game uses that bus, it starts none."""
+
+    def test_uses_the_bus_in_the_runtime_directory(self):
+        with XSession() as xs:
+            socket = os.path.join(xs.env["XDG_RUNTIME_DIR"], "bus")
+            bus = subprocess.Popen(
+                ["dbus-daemon", "--session", "--nofork", "--nopidfile", "--print-address=1",
+                 "--address=unix:path=" + socket],
+                stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, start_new_session=True)
+            self.addCleanup(bus.stdout.close)
+            self.addCleanup(bus.wait, 5)
+            self.addCleanup(bus.terminate)
+            address = bus.stdout.readline().decode().strip()
+            self.assertTrue(address, "the bus did not start")
+            game = xs.start([GAME], env=USER_SESSION)
+            self.assert_connects(xs, game, address)
+
+
+class LostRuntimeDir(UserBusTest):
+    """XDG_RUNTIME_DIR lost (su, sudo) while the login's /run/user/<uid>
+    holds the user's bus: the game finds the directory and the bus there.
+    /run/user is a tmpfs of a private mount namespace (unshare -m), where
+    the bus and the game run; the check looks at the bus from inside it
+    (nsenter)."""
+
+    SETUP = ('mount --make-rprivate / && mount -t tmpfs -o mode=0755 tmpfs /run/user && '
+             'mkdir -m 0700 "/run/user/$(id -u)" && '
+             '{ dbus-daemon --session --nofork --nopidfile --address="unix:path=/run/user/$(id -u)/bus" '
+             '2>/dev/null & } && '
+             'for i in $(seq 100); do [ -S "/run/user/$(id -u)/bus" ] && break; sleep 0.05; done && '
+             'exec "$@"')
+
+    def test_finds_the_bus_in_run_user(self):
+        if not (shutil.which("unshare") and shutil.which("nsenter")) or not os.path.isdir("/run/user"):
+            self.skipTest("no unshare and nsenter, or no /run/user")
+        # A user's own namespace, as root in it, where the tests do not run as root.
+        user_ns = [] if os.geteuid() == 0 else ["--map-root-user"]
+        if subprocess.run(["unshare", "-m"] + user_ns + ["true"], capture_output=True).returncode != 0:
+            self.skipTest("no private mount namespace here (unshare -m)")
+        with XSession() as xs:
+            game = xs.start(["unshare", "-m"] + user_ns + ["sh", "-c", self.SETUP, "sh", GAME],
+                            env=dict(USER_SESSION, XDG_RUNTIME_DIR=None))
+            inside = ["nsenter", "-t", str(game.pid), "-m"] + (["-U", "--preserve-credentials"] if user_ns else [])
+            uid = 0 if user_ns else os.geteuid()
+            self.assert_connects(xs, game, "unix:path=/run/user/%d/bus" % uid, inside)
 
 
 def main():

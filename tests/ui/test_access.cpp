@@ -172,8 +172,8 @@ private slots:
                 Keypad(step.key);
             const QString now = Spoken(Focus(), QAccessible::Description);
             QVERIFY2(now == step.said, qPrintable(QStringLiteral("%1: %2").arg(step.what, now)));
-            for (TBitBtn* TForm1::*b : layout::PictureButtons)
-                QCOMPARE(Spoken(Form1->*b, QAccessible::Description), step.said);
+            for (const PictureButton& b : PictureButtons)
+                QCOMPARE(Spoken(Form1->*b.field, QAccessible::Description), step.said);
         }
         // The notice came after the clearing turn was told, before the new stage.
         QCOMPARE(watcher.boxes.size(), size_t(1));

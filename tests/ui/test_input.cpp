@@ -312,22 +312,25 @@ private slots:
             QCOMPARE(watcher.boxes.size() - before, expected);
             QVERIFY(watcher.boxes.back().moveCount <= s.par);
         }
-        QCOMPARE(watcher.boxes[28].text, "クリアー");
-        QCOMPARE(watcher.boxes[29].text, "全ステージクリアー");
-        QCOMPARE(watcher.boxes[30].text,
+        // One clear notice for each stage but the last, then the two closing ones.
+        const int last = StageCount - 1;
+        QCOMPARE(watcher.boxes.size(), size_t(StageCount + 1));
+        QCOMPARE(watcher.boxes[last - 1].text, "クリアー");
+        QCOMPARE(watcher.boxes[last].text, "全ステージクリアー");
+        QCOMPARE(watcher.boxes[last + 1].text,
                  "サンプルはいかがでしたか？\n実際の『ぱたもこ』は数倍難解です。\n"
                  "ご構入の検討をお願いします。");
-        QCOMPARE(watcher.boxes[30].title, "メッセージ");
+        QCOMPARE(watcher.boxes[last + 1].title, "メッセージ");
         for (const uitest::Box& b : watcher.boxes) // also the second of two in a row
             QVERIFY(b.overTheWindow);
         // The game stays on the solved board and goes on working.
-        QCOMPARE(PuzzleState.StageNo, 29);
-        QCOMPARE(Form1->Stage->Caption(), "30");
+        QCOMPARE(PuzzleState.StageNo, last);
+        QCOMPARE(Form1->Stage->Caption(), QString::number(StageCount));
         QCOMPARE(PuzzleState.Board, PuzzleState.Goal);
         Keypad('6');
         Keypad('4');
-        QCOMPARE(watcher.boxes.size(), size_t(33)); // both closing notices again
-        QCOMPARE(PuzzleState.StageNo, 29);
+        QCOMPARE(watcher.boxes.size(), size_t(StageCount + 3)); // both closing notices again
+        QCOMPARE(PuzzleState.StageNo, last);
     }
 
     // An exception escaping a handler is shown, and the game goes on.

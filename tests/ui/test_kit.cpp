@@ -255,8 +255,8 @@ private slots:
     }
 
     // A prepared picture is shown as made when the control shows it the way
-    // it was made for, and its own pixels are loaded only when asked for;
-    // shown otherwise, the control prepares it from those pixels itself.
+    // it was made for; shown otherwise, the control prepares it from its own
+    // pixels itself.
     void preparedPicture() {
         const QRgb key = qRgb(0, 0, 0), grey = qRgb(0x80, 0x80, 0x80);
         QImage own(2, 2, QImage::Format_RGB32);
@@ -265,11 +265,7 @@ private slots:
         QImage keyed(2, 2, QImage::Format_ARGB32_Premultiplied);
         keyed.fill(grey);
         keyed.setPixel(0, 1, 0);
-        int loads = 0;
-        const TPreparedPicture prepared{QSize(2, 2), true, keyed, [&] {
-                                            ++loads;
-                                            return own;
-                                        }};
+        const TPreparedPicture prepared{QSize(2, 2), true, keyed, [&] { return own; }};
 
         TForm form;
         auto* source = new TImage(&form);
@@ -281,7 +277,7 @@ private slots:
         QCOMPARE(source->Shown().toImage().constBits(), keyed.constBits()); // not copied
         QCOMPARE(source->Canvas().ClipRect(), QRect(0, 0, 2, 2));
 
-        // A whole copy shares it, still unloaded.
+        // A whole copy shows what the source shows, as made.
         auto* cell = new TImage(&form);
         cell->setGeometry(0, 0, 2, 2);
         cell->SetTransparent(true);
@@ -289,9 +285,11 @@ private slots:
         TCanvas& canvas = cell->Canvas();
         canvas.CopyRect(canvas.ClipRect(), source->Canvas(), canvas.ClipRect());
         QVERIFY(cell->ShowsPrepared());
-        QCOMPARE(loads, 0);
+        QCOMPARE(cell->Shown().toImage(), keyed);
+        form.resize(2, 2);
+        QCOMPARE(cell->grab().toImage().convertToFormat(QImage::Format_RGB32),
+                 source->grab().toImage().convertToFormat(QImage::Format_RGB32));
         QCOMPARE(cell->Picture(), own);
-        QCOMPARE(loads, 1);
 
         // Shown opaque, or enlarged, it is made from its own pixels.
         auto* opaque = new TImage(&form);

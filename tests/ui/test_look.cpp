@@ -120,7 +120,7 @@ struct NoticeLook {
     QImage picture;
     QRect text, button; // the label's text ink and the OK button, in the box
     Qt::WindowFlags flags;
-    bool okIsDefault = false;
+    bool returnClicksOk = false; // what Return pressed in the box clicked
 };
 
 NoticeLook Look(QMessageBox* box) {
@@ -129,7 +129,6 @@ NoticeLook Look(QMessageBox* box) {
     look.flags = box->windowFlags();
     QAbstractButton* ok = box->button(QMessageBox::Ok);
     look.button = QRect(ok->mapTo(box, QPoint()), ok->size());
-    look.okIsDefault = box->defaultButton() == ok;
     auto* label = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
     const QRect at(label->mapTo(box, QPoint()), label->size());
     const QImage text = look.picture.copy(at);
@@ -218,8 +217,11 @@ private slots:
         QFETCH(int, baseline);
         QFETCH(bool, whole);
         auto* l = Form1->findChild<TLabel*>(label);
-        if (QFontInfo(l->font()).family() != QFontInfo(QFont(QStringLiteral("IPAGothic"))).family())
-            QSKIP("the rows are those of IPAGothic");
+        // By what Qt resolves: fontconfig names the family in the session's language.
+        QVERIFY2(QFontDatabase::isSmoothlyScalable(QStringLiteral("IPAGothic")) &&
+                     QFontInfo(l->font()).family() ==
+                         QFontInfo(QFont(QStringLiteral("IPAGothic"))).family(),
+                 "the rows are those of IPAGothic (fonts-ipafont-gothic)");
         if (alignment)
             l->setAlignment(Qt::Alignment(alignment));
         l->SetCaption(caption);
@@ -348,7 +350,14 @@ private slots:
         const DialogButtonIcons icons;
         uitest::BoxWatcher watcher;
         NoticeLook look;
-        watcher.whileOpen = [&](QMessageBox* box) { look = Look(box); };
+        watcher.whileOpen = [&](QMessageBox* box) {
+            look = Look(box);
+            // The watcher closes the box with Return next.
+            QObject::connect(box, &QMessageBox::buttonClicked, box,
+                             [&look, box](QAbstractButton* b) {
+                                 look.returnClicksOk = b == box->button(QMessageBox::Ok);
+                             });
+        };
         if (error)
             Application->Guard([&] { throw std::runtime_error(text.toStdString()); });
         else
@@ -382,7 +391,7 @@ private slots:
                                                       .arg(look.button.left())
                                                       .arg(look.button.right())
                                                       .arg(width)));
-        QVERIFY(look.okIsDefault);
+        QVERIFY(look.returnClicksOk);
         // A close box only: what the window manager is asked for.
         const Qt::WindowFlags buttons =
             Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint | Qt::WindowCloseButtonHint;

@@ -36,7 +36,7 @@ QString Check() {
         return QString("WakuPos %1").arg(WakuPos);
     if (s.MoveCount < 0 || s.MoveCount > 99)
         return QString("MoveCount %1").arg(s.MoveCount);
-    if (s.StageNo < 0 || s.StageNo > 29)
+    if (s.StageNo < 0 || s.StageNo >= StageCount)
         return QString("StageNo %1").arg(s.StageNo);
     for (int32_t code : {CellPiece, CellSpecial})
         if (Count(s.Board, code) != Count(s.Goal, code))
@@ -143,7 +143,7 @@ private slots:
         qInfo("reached stage %d, %zu notices, %d closing pairs", stagesReached,
               watcher.boxes.size(), closings);
         // The run must have gone all the way through to mean anything.
-        QCOMPARE(stagesReached, 30);
+        QCOMPARE(stagesReached, StageCount);
         QVERIFY(closings >= 1);
     }
 };

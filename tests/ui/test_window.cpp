@@ -247,17 +247,22 @@ private slots:
         }
     }
 
-    // Every picture on the window is shown as made at build time: nothing
-    // was masked, stretched or converted when the window was built.
+    // Every picture the player can see is shown as made at build time:
+    // nothing was masked, stretched or converted when the window was built,
+    // nor when play shows the cells and the special pieces.
     void picturesShownAsPrepared() {
-        int shown = 0;
-        for (const TImage* image : Form1->findChildren<TImage*>()) {
-            if (image->Shown().isNull())
-                continue;
-            ++shown;
-            QVERIFY2(image->ShowsPrepared(), qPrintable(image->objectName()));
-        }
-        QCOMPARE(shown, 59); // nine pictures and the 50 cells
+        Cells full;
+        full.fill(CellPiece);
+        full[12] = CellSpecial;
+        PuzzleState.Board = PuzzleState.Goal = full;
+        DrawBoard();
+        DrawGoal();
+        for (int k = 0; k < 25; ++k) // so the loop below meets every cell
+            QVERIFY(k == 12 || (Cell(k, false)->isVisible() && Cell(k, true)->isVisible()));
+        QVERIFY(Form1->Koma2->isVisible() && Form1->Koma2s->isVisible());
+        for (const TImage* image : Form1->findChildren<TImage*>())
+            if (image->isVisible())
+                QVERIFY2(image->ShowsPrepared(), qPrintable(image->objectName()));
     }
 
     // Every cell holds its own copy of the whole piece picture.

@@ -142,10 +142,12 @@ TApplication::TApplication(const char* programName) {
     UseLegibleWindowNames();
     InstallAccessibleFactory();
     Application = this;
+    SetExceptionBox([this](const QString& message) { ShowException(message); });
 }
 
 TApplication::~TApplication() {
     DestroyForms();
+    SetExceptionBox(nullptr);
     Application = nullptr;
 }
 
@@ -184,25 +186,8 @@ void TApplication::DestroyForms() {
         forms_.pop_back();
 }
 
-void ShowEscapedException(std::exception_ptr escaped) {
-    try {
-        std::rethrow_exception(escaped);
-    } catch (const EAbort&) {
-    } catch (const std::exception& e) {
-        if (Application)
-            Application->ShowException(e);
-    } catch (...) {
-        if (Application)
-            Application->ShowException(QString());
-    }
-}
-
 void TApplication::Guard(const std::function<void()>& handler) {
-    try {
-        handler();
-    } catch (...) {
-        ShowEscapedException(std::current_exception());
-    }
+    RunGuarded(handler);
 }
 
 void TApplication::ShowException(const std::exception& e) {

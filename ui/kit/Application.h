@@ -2,6 +2,8 @@
 // that show escaped exceptions and notices.
 #pragma once
 
+#include "Guarded.h"
+
 #include <QApplication>
 #include <QIcon>
 #include <QMessageBox>
@@ -13,20 +15,10 @@
 
 class TForm;
 
-// The silent exception: abandons a handler without any box.
-class EAbort : public std::exception {
-public:
-    const char* what() const noexcept override { return "Operation aborted"; }
-};
-
 // The exception box's text: the message, with "." appended unless it is
 // empty or ends in a character up to "." (as the byte order of the old
 // Japanese code page has it, every non-ASCII last character gets one).
 QString ExceptionBoxText(const QString& message);
-
-// Shows an exception that escaped the game's code in the exception box
-// (nothing for EAbort); the program goes on.
-void ShowEscapedException(std::exception_ptr escaped);
 
 class TApplication {
 public:

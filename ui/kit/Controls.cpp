@@ -1,6 +1,5 @@
 #include "Controls.h"
 
-#include "Application.h"
 #include "AutoRepeat.h"
 #include "KeyColour.h"
 #include "Keys.h"
@@ -282,7 +281,7 @@ TButton::TButton(QWidget* parent) : TControl<QPushButton>(parent) {
     setFocusPolicy(Qt::StrongFocus);
     connect(this, &QPushButton::clicked, this, [this] {
         if (OnClick)
-            Application->Guard([this] { OnClick(this); });
+            RunGuarded([this] { OnClick(this); });
     });
 }
 
@@ -423,7 +422,7 @@ void TBitBtn::keyReleaseEvent(QKeyEvent* event) {
     if (!repeated && OnKeyUp) {
         uint16_t key = VirtualKeyCode(event->key(), event->modifiers());
         const Qt::KeyboardModifiers shift = event->modifiers();
-        Application->Guard([&] { OnKeyUp(this, key, shift); });
+        RunGuarded([&] { OnKeyUp(this, key, shift); });
     }
     TButton::keyReleaseEvent(event);
 }
@@ -470,7 +469,7 @@ TForm::TForm() : QWidget(nullptr) {}
 
 void TForm::DoCreate() {
     if (OnCreate)
-        Application->Guard([this] { OnCreate(this); });
+        RunGuarded([this] { OnCreate(this); });
 }
 
 void TForm::SetKeyboardOrder(std::vector<QWidget*> order) {

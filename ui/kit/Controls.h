@@ -2,6 +2,8 @@
 // edit, a memo and the form, each holding only what the game uses.
 #pragma once
 
+#include "Guarded.h"
+
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
@@ -14,9 +16,6 @@
 #include <exception>
 #include <functional>
 #include <vector>
-
-// With the application object: the exception box for what escaped.
-void ShowEscapedException(std::exception_ptr escaped);
 
 using TNotifyEvent = std::function<void(QObject* sender)>;
 using TKeyEvent = std::function<void(QObject* sender, uint16_t& key, Qt::KeyboardModifiers shift)>;
