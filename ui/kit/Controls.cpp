@@ -4,6 +4,7 @@
 #include "KeyColour.h"
 #include "Keys.h"
 
+#include <QApplication>
 #include <QEvent>
 #include <QGuiApplication>
 #include <QIconEngine>
