@@ -1,10 +1,10 @@
 #include "Fonts.h"
 
+#include "Say.h"
+
 #include <QFontDatabase>
 #include <QHash>
 #include <QStringList>
-
-#include <cstdio>
 
 namespace {
 
@@ -58,16 +58,17 @@ void ReportMissing(const QHash<QString, QString>& resolved) {
     if (missing.isEmpty())
         return;
     const bool boxes = QFontDatabase::families(QFontDatabase::Japanese).isEmpty();
-    std::fprintf(stderr, "patamoko: the font%s %s %s missing, so the window's texts %s; %s\n",
-                 missing.size() > 1 ? "s" : "", qPrintable(missing.join(QLatin1String(" and "))),
-                 missing.size() > 1 ? "are" : "is",
-                 boxes ? "show as boxes" : "are not drawn as they were made",
 #ifdef Q_OS_WIN
-                 "add Windows' Japanese Supplemental Fonts"
+    const QLatin1String remedy("add Windows' Japanese Supplemental Fonts");
 #else
-                 "install the package fonts-ipafont-gothic"
+    const QLatin1String remedy("install the package fonts-ipafont-gothic");
 #endif
-    );
+    PrintLine(QStringLiteral("the font%1 %2 %3 missing, so the window's texts %4; %5")
+                  .arg(QLatin1String(missing.size() > 1 ? "s" : ""),
+                       missing.join(QLatin1String(" and ")),
+                       QLatin1String(missing.size() > 1 ? "are" : "is"),
+                       QLatin1String(boxes ? "show as boxes" : "are not drawn as they were made"),
+                       remedy));
 }
 
 } // namespace

@@ -1,6 +1,6 @@
 #include "Scale.h"
 
-#include "Session.h"
+#include "Say.h"
 
 #include <QGuiApplication>
 #include <QScreen>
@@ -59,7 +59,7 @@ bool Whole(double value) {
 
 } // namespace
 
-void CheckScaleSettings(const char*) {
+void CheckScaleSettings() {
     askedFactor = 1;
     askedBy.clear();
     screenFactorsAsked = false;

@@ -12,7 +12,7 @@ class QScreen;
 // each with one line on stderr that names it, its value and what is used
 // instead. QT_FONT_DPI is always dropped: the layout's text is in pixels,
 // and Qt would enlarge the whole window by it.
-void CheckScaleSettings(const char* programName);
+void CheckScaleSettings();
 
 // After the application object: a primary screen of fewer than `bits`
 // bits a pixel ends the program with one line and exit code 1.

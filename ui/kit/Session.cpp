@@ -1,9 +1,9 @@
 #include "Session.h"
 
+#include "Say.h"
 #include "Scale.h"
 
 #include <QByteArray>
-#include <QFileInfo>
 
 #include <csignal>
 #include <cstdio>
@@ -23,8 +23,6 @@
 #endif
 
 namespace {
-
-const char* programNameStore = "patamoko";
 
 // Seconds a start may take, from the application object to the main
 // window's first turn of the event loop; a loaded machine takes one or two.
@@ -72,7 +70,7 @@ void Record(const QString& text) {
 void StartingHandler(QtMsgType type, const QMessageLogContext& context, const QString& text) {
     if (type == QtFatalMsg && constructing) {
         // Only a platform that cannot start is fatal this early.
-        std::fprintf(stderr, "%s: %s\n", programNameStore, qPrintable(DisplayProblem()));
+        std::fprintf(stderr, "%s: %s\n", ProgramName(), qPrintable(DisplayProblem()));
         std::fflush(stderr);
         std::_Exit(1);
     }
@@ -108,7 +106,7 @@ void PrepareCauseLines() {
         QStringLiteral("too many open files%1").arg(files),
     };
     for (int i = 0; i < CauseCount; ++i) {
-        QByteArray line = QByteArray(programNameStore) + ": " + lines[i].toLocal8Bit();
+        QByteArray line = QByteArray(ProgramName()) + ": " + lines[i].toLocal8Bit();
         if (i != NoCause)
             line += "; the window did not come up";
         line = line.left(int(sizeof causeLine[i]) - 2) + '\n';
@@ -201,11 +199,6 @@ QString DisplayProblem() {
     return QStringLiteral("cannot open the display \"%1\" (DISPLAY); %2").arg(display, hint);
 }
 
-void PrintLine(const QString& text) {
-    std::fprintf(stderr, "%s: %s\n", programNameStore, qPrintable(text));
-    std::fflush(stderr);
-}
-
 void BeginStartWatch() {
     if (watching)
         return;
@@ -240,17 +233,11 @@ void EndStartWatch() {
 }
 
 SessionStart::SessionStart(const char* programName) {
-    if (programName && *programName) {
-        const QByteArray base =
-            QFileInfo(QString::fromLocal8Bit(programName)).fileName().toLocal8Bit();
-        static QByteArray stored;
-        stored = base;
-        programNameStore = stored.constData();
-    }
+    SetProgramName(programName);
 #ifdef PATAMOKO_XDG_SESSION
     CheckResources();
 #endif
-    CheckScaleSettings(programNameStore);
+    CheckScaleSettings();
     constructing = true;
     BeginStartWatch();
 

@@ -40,9 +40,6 @@ private:
 // The line printed when no window system can be reached, after "name: ".
 QString DisplayProblem();
 
-// Prints "name: text" as one line on stderr.
-void PrintLine(const QString& text);
-
 // Between these two the program's start is watched: Qt's messages are held
 // back (and shown at the end), and a start that has not ended within a few
 // seconds ends the program with one line naming what failed, exit code 1.
