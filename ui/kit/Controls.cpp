@@ -350,7 +350,7 @@ void TBitBtn::SetGlyph(const QImage& glyph) {
 void TBitBtn::keyReleaseEvent(QKeyEvent* event) {
     const bool repeated = event->isAutoRepeat() && !KeyReleasesAreReal();
     if (!repeated && OnKeyUp) {
-        uint16_t key = VirtualKeyCode(event->key(), event->modifiers());
+        uint16_t key = VirtualKeyCode(event->key(), event->modifiers(), event->nativeVirtualKey());
         const Qt::KeyboardModifiers shift = event->modifiers();
         Application->Guard([&] { OnKeyUp(this, key, shift); });
     }
