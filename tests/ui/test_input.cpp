@@ -365,6 +365,70 @@ private slots:
         QCOMPARE(WakuPos, 4);
     }
 
+    // A compositor gives the keyboard to the game window when it is clicked
+    // while a notice is open (GNOME and KWin on Wayland do; the window is
+    // blocked, and Qt drops the keys it gets): the keys that close the
+    // notice close it all the same.
+    void noticeKeepsTheKeyboard_data() {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("mods");
+        QTest::addColumn<bool>("gameWindowActive");
+        const struct {
+            const char* name;
+            int key, mods;
+        } keys[] = {{"Return", Qt::Key_Return, 0},
+                    {"keypad Enter", Qt::Key_Enter, Qt::KeypadModifier},
+                    {"Space", Qt::Key_Space, 0},
+                    {"Escape", Qt::Key_Escape, 0}};
+        for (const auto& k : keys) {
+            QTest::addRow("%s, notice active", k.name) << k.key << k.mods << false;
+            QTest::addRow("%s, game window active", k.name) << k.key << k.mods << true;
+        }
+    }
+    void noticeKeepsTheKeyboard() {
+        QFETCH(int, key);
+        QFETCH(int, mods);
+        QFETCH(bool, gameWindowActive);
+        Click(Form1->BitBtn2);
+        Click(Form1->BitBtn2);
+        Form1->BitBtn4->setFocus();
+        bool notice = false, closedByTheKey = false;
+        QTimer poll;
+        poll.setInterval(1);
+        connect(&poll, &QTimer::timeout, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (notice || !box || !box->isVisible())
+                return;
+            notice = true;
+            QWindow* target = box->windowHandle();
+            if (gameWindowActive) {
+                // What the Wayland plugin reports when the compositor moves
+                // the keyboard to the game window, and where its keys go then.
+                target = uitest::Win();
+                QWindowSystemInterface::handleWindowActivated(target, Qt::MouseFocusReason);
+                QWindowSystemInterface::flushWindowSystemEvents();
+            }
+            const QString text = key == Qt::Key_Space    ? QStringLiteral(" ")
+                                 : key == Qt::Key_Escape ? QStringLiteral("\x1b")
+                                                         : QStringLiteral("\r");
+            for (const QEvent::Type type : {QEvent::KeyPress, QEvent::KeyRelease}) {
+                QWindowSystemInterface::handleExtendedKeyEvent(
+                    target, type, key, Qt::KeyboardModifiers(mods), 0, 0, 0, text);
+                QWindowSystemInterface::flushWindowSystemEvents();
+            }
+            closedByTheKey = !box->isVisible();
+            if (!closedByTheKey)
+                box->done(QMessageBox::Ok); // for the game to go on
+        });
+        poll.start();
+        Keypad('4'); // the turn that clears stage 1
+        QVERIFY(notice);
+        QVERIFY2(closedByTheKey, "the notice stayed open");
+        QCOMPARE(PuzzleState.StageNo, 1);
+        QCOMPARE(PuzzleState.MoveCount, 0); // the key itself played nothing
+        QTRY_COMPARE(Focus(), Form1->BitBtn4);
+    }
+
     // The whole game on the keypad alone, with the solver's keys.
     void wholeGameOnTheKeypad() {
         uitest::BoxWatcher watcher;

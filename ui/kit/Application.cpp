@@ -11,10 +11,12 @@
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
+#include <QShortcut>
 #include <QSpacerItem>
 #include <QWindow>
 
 #include <algorithm>
+#include <vector>
 
 TApplication* Application = nullptr;
 
@@ -95,7 +97,30 @@ public:
         }
         if (auto* buttons = findChild<QDialogButtonBox*>())
             buttons->setCenterButtons(true);
+        // Some compositors give the keyboard to the game window when it is
+        // clicked while the box is open (GNOME and KWin on Wayland: nothing
+        // there knows the box is modal), and Qt drops the keys a blocked
+        // window gets. While the box is not the active window its keys
+        // reach it from there, as shortcuts of the whole application.
+        for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Space, Qt::Key_Escape}) {
+            auto* shortcut = new QShortcut(QKeySequence(key), this);
+            shortcut->setContext(Qt::ApplicationShortcut);
+            connect(shortcut, &QShortcut::activated, button(Ok), &QAbstractButton::click);
+            strayKeys_.push_back(shortcut);
+        }
     }
+
+protected:
+    void changeEvent(QEvent* event) override {
+        QMessageBox::changeEvent(event);
+        // Active, the box takes its keys itself: Space on release, as ever.
+        if (event->type() == QEvent::ActivationChange)
+            for (QShortcut* shortcut : strayKeys_)
+                shortcut->setEnabled(!isActiveWindow());
+    }
+
+private:
+    std::vector<QShortcut*> strayKeys_;
 };
 
 int argcStore = 1;
