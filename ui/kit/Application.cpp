@@ -13,6 +13,7 @@
 #include <QPushButton>
 #include <QShortcut>
 #include <QSpacerItem>
+#include <QTimer>
 #include <QWindow>
 
 #include <algorithm>
@@ -123,6 +124,9 @@ private:
     std::vector<QShortcut*> strayKeys_;
 };
 
+// How long the window manager has to activate the window again after a box.
+constexpr int FocusHandBackWait = 250; // ms
+
 int argcStore = 1;
 char* argvStore[2] = {nullptr, nullptr};
 
@@ -225,7 +229,22 @@ int TApplication::ShowModalBox(QMessageBox::Icon icon, const QString& text,
         previous = mainForm_;
     SystemMessageBox box(icon, caption, text, previous);
     const int result = box.exec();
-    if (previous && previous->isVisible())
+    if (previous && previous->isVisible()) {
         previous->activateWindow();
+        // Some window managers never say that the window is active again
+        // (KWin still counts it active from a click during the box, so no
+        // focus event comes), and the keys reach it all the same: with none
+        // of the game's windows active a moment later, the window takes the
+        // focus back itself, and the control that has it shows it.
+        QTimer::singleShot(FocusHandBackWait, previous, [previous] {
+            if (previous && previous->isVisible() && !QApplication::activeWindow() &&
+                !QApplication::activeModalWidget()) {
+                QT_WARNING_PUSH
+                QT_WARNING_DISABLE_DEPRECATED
+                QApplication::setActiveWindow(previous);
+                QT_WARNING_POP
+            }
+        });
+    }
     return result;
 }
