@@ -15,6 +15,7 @@
 #include <QScrollBar>
 #include <QStyleOptionButton>
 #include <QStylePainter>
+#include <QTimer>
 #include <QtEndian>
 
 #include <algorithm>
@@ -400,6 +401,19 @@ TForm::TForm() : QWidget(nullptr) {}
 void TForm::DoCreate() {
     if (OnCreate)
         Application->Guard([this] { OnCreate(this); });
+}
+
+void TForm::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    // A form has one size and no maximise button, yet Qt's own title bar
+    // on Wayland offers maximise on every window (and the compositor then
+    // moves the window into a corner, its size unchanged): the window
+    // leaves that state again at once.
+    const Qt::WindowStates enlarged = Qt::WindowMaximized | Qt::WindowFullScreen;
+    if (event->type() == QEvent::WindowStateChange && (windowState() & enlarged) &&
+        !(windowFlags() & Qt::WindowMaximizeButtonHint))
+        QTimer::singleShot(0, this,
+                           [this, enlarged] { setWindowState(windowState() & ~enlarged); });
 }
 
 void TForm::SetKeyboardOrder(std::vector<QWidget*> order) {
