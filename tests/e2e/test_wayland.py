@@ -22,7 +22,9 @@ GAME = None  # set by main()
 
 CLIENT = (580, 409)
 OUTER = (CLIENT[0] + QT_FRAME[0] + QT_FRAME[2], CLIENT[1] + QT_FRAME[1] + QT_FRAME[3])
-BOARD = (100, 100)  # a spot on the board, in client coordinates
+# Spots of the game window a notice may cover, in client coordinates; the
+# turn that clears stage 1 changes none of them.
+SPOTS = [(40, 40), (300, 40), (520, 40), (300, 200), (470, 380), (150, 380)]
 NOTICE = "メッセージ"
 SETTLE = 0.3  # how long a picture must stay the same to count as drawn
 
@@ -33,12 +35,21 @@ def loaded_platforms(pid):
         return sorted({m.group(1) for m in re.finditer(r"/platforms/lib(q[\w-]+)\.so", f.read())})
 
 
+def uncovered_spot(before, now):
+    """A spot of SPOTS that looks now as it did before the notice (where
+    the notice went is the window system's choice)."""
+    for x, y in SPOTS:
+        if not now.crop(x - 10, y - 10, 20, 20).differences(before.crop(x - 10, y - 10, 20, 20)):
+            return x, y
+    raise AssertionError("the notice covers every spot of %r" % SPOTS)
+
+
 class Player:
     """What a step of play needs of one window system: the client area's
-    picture, a click on the board, whether a notice is open."""
+    picture, a click on the game window at a spot, whether a notice is open."""
 
-    def __init__(self, image, click_board, notice_open):
-        self.image, self.click_board, self.notice_open = image, click_board, notice_open
+    def __init__(self, image, click, notice_open):
+        self.image, self.click, self.notice_open = image, click, notice_open
 
     def settled(self, unlike=None, timeout=10.0):
         """The client area once it stays the same for SETTLE seconds (and,
@@ -80,7 +91,9 @@ class NativeWayland(SessionTestCase):
         shots["frame at 1"] = player.settled(unlike=shots["numlock off"])
         xs.keypad(4)  # clears stage 1
         wait_until(player.notice_open, 10, 0.03, "the notice")
-        player.click_board()  # the blocked game window; the keyboard may follow
+        covered = player.settled(unlike=shots["frame at 1"])
+        # The blocked game window, beside the notice; the keyboard may follow.
+        player.click(*uncovered_spot(shots["frame at 1"], covered))
         time.sleep(SETTLE)
         self.assertTrue(player.notice_open(), "a click on the game window closed the notice")
         xs.tap("Return")
@@ -95,11 +108,11 @@ class NativeWayland(SessionTestCase):
         win = game.window(timeout=20)
         self.xs.wait_focus(win, timeout=10)
         self.xs.move_pointer(0, 0)
-        def click_board():
-            self.xs.click(win, *BOARD)
+        def click(x, y):
+            self.xs.click(win, x, y)
             self.xs.move_pointer(0, 0)  # as on Wayland, no hover looks
 
-        player = Player(win.screenshot, click_board,
+        player = Player(win.screenshot, click,
                         lambda: bool(self.xs.find_windows(NOTICE)))
         shots = self.play(player)
         game.terminate()
@@ -122,11 +135,11 @@ class NativeWayland(SessionTestCase):
             gone = re.findall(r"-> xdg_toplevel@(\d+)\.destroy\(\)", log)
             return len(made) > len(gone)
 
-        def click_board():
-            ws.click(left + BOARD[0], top + BOARD[1])
+        def click(x, y):
+            ws.click(left + x, top + y)
             ws.pointer_away()
 
-        player = Player(image, click_board, notice_open)
+        player = Player(image, click, notice_open)
         shots = self.play(player)
         return game, outer, shots
 
