@@ -7,7 +7,7 @@ build_pkgs=(g++ make cmake ninja-build qt6-base-dev libgl-dev libx11-dev fonts-i
 test_pkgs=(libgtest-dev qt6-base-private-dev python3 xvfb openbox numlockx desktop-file-utils appstream
   binutils-mingw-w64-x86-64 clang-format dpkg-dev file dbus-daemon dbus-x11 python3-pil lintian
   librsvg2-bin python3-xlib at-spi2-core python3-pyatspi icewm x11-xserver-utils
-  weston xwayland qt6-wayland)
+  weston xwayland qt6-wayland kwin-x11)
 
 case "${1:-}" in
 run) wanted=("${build_pkgs[@]}") ;;
