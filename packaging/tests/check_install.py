@@ -251,7 +251,7 @@ def man_controls(man_text):
     return [tuple(r.split("\t")) for r in rows]
 
 
-MAN_SECTIONS = ["NAME", "SYNOPSIS", "DESCRIPTION", "CONTROLS", "FILES", "ENVIRONMENT", "SEE ALSO"]
+MAN_SECTIONS = ["NAME", "SYNOPSIS", "DESCRIPTION", "CONTROLS", "FILES", "ENVIRONMENT", "NOTES", "SEE ALSO"]
 
 
 def check_documents(root, readme, deb_version, release_date):

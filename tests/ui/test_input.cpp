@@ -5,6 +5,7 @@
 #include "Solver.h"
 
 #include <QKeyEvent>
+#include <qpa/qwindowsysteminterface.h>
 
 using namespace patamoko;
 using uitest::Click;
@@ -110,6 +111,72 @@ private slots:
         FrameToCentre();
         Form1->BitBtn4->setFocus(); // any picture button; turns here would be its own click
         Key(Qt::Key(key), Qt::KeyboardModifiers(mods));
+        QTEST(int(WakuPos), "wakuPos");
+        QTEST(int(PuzzleState.MoveCount), "moves");
+    }
+
+    // The keys as the platform plugins hand them on: Qt 6.4's Wayland plugin
+    // sets no KeypadModifier, only its XKB keysym tells the keypad from the
+    // main row; xcb sets both. NumLock off sends KP_End, KP_Down...
+    void keypadAsPlatformsDeliverIt_data() {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("mods");
+        QTest::addColumn<int>("keycode"); // X and XKB keycode (evdev + 8)
+        QTest::addColumn<int>("keysym");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("wakuPos");
+        QTest::addColumn<int>("moves");
+        struct Key {
+            const char* name;
+            int key, keycode, keysym;
+            const char* text;
+            int wakuPos, moves;
+        };
+        const Key keys[] = {
+            {"KP_1", Qt::Key_1, 87, 0xffb1, "1", 4, 0},
+            {"KP_2", Qt::Key_2, 88, 0xffb2, "2", 2, 0},
+            {"KP_3", Qt::Key_3, 89, 0xffb3, "3", 6, 0},
+            {"KP_4", Qt::Key_4, 83, 0xffb4, "4", 5, 1},
+            {"KP_5", Qt::Key_5, 84, 0xffb5, "5", 8, 0},
+            {"KP_6", Qt::Key_6, 85, 0xffb6, "6", 5, 1},
+            {"KP_0", Qt::Key_0, 90, 0xffb0, "0", 5, 0},
+            {"KP_8", Qt::Key_8, 80, 0xffb8, "8", 5, 0},
+            {"main-row 2", Qt::Key_2, 11, 0x32, "2", 5, 0},
+            {"main-row 6", Qt::Key_6, 15, 0x36, "6", 5, 0},
+            {"KP_End", Qt::Key_End, 87, 0xff9c, "", 5, 0},
+            {"KP_Down", Qt::Key_Down, 88, 0xff99, "", 5, 0},
+            {"KP_Begin", Qt::Key_Clear, 84, 0xff9d, "", 5, 0},
+            {"KP_Right", Qt::Key_Right, 85, 0xff98, "", 5, 0},
+        };
+        const struct {
+            const char* name;
+            int mods; // what the plugin adds for a keypad key
+        } platforms[] = {{"wayland", 0}, {"xcb", Qt::KeypadModifier}};
+        for (const auto& p : platforms)
+            for (const Key& k : keys) {
+                const bool keypad = k.keysym >= 0xff80;
+                QTest::addRow("%s %s", p.name, k.name)
+                    << k.key << (keypad ? p.mods : 0) << k.keycode << k.keysym
+                    << QString::fromLatin1(k.text) << k.wakuPos << k.moves;
+            }
+        QTest::newRow("wayland KP_6 with Ctrl")
+            << int(Qt::Key_6) << int(Qt::ControlModifier) << 85 << 0xffb6 << "6" << 5 << 1;
+    }
+    void keypadAsPlatformsDeliverIt() {
+        QFETCH(int, key);
+        QFETCH(int, mods);
+        QFETCH(int, keycode);
+        QFETCH(int, keysym);
+        QFETCH(QString, text);
+        FrameToCentre();
+        Form1->BitBtn4->setFocus();
+        const quint32 numLock = 0x10; // Mod2, as the plugins report the state
+        for (const QEvent::Type type : {QEvent::KeyPress, QEvent::KeyRelease}) {
+            QWindowSystemInterface::handleExtendedKeyEvent(
+                uitest::Win(), type, key, Qt::KeyboardModifiers(mods), quint32(keycode),
+                quint32(keysym), numLock, text);
+            QWindowSystemInterface::flushWindowSystemEvents();
+        }
         QTEST(int(WakuPos), "wakuPos");
         QTEST(int(PuzzleState.MoveCount), "moves");
     }
@@ -296,6 +363,70 @@ private slots:
         QTRY_COMPARE(Focus(), Form1->BitBtn4);
         Keypad('5');
         QCOMPARE(WakuPos, 4);
+    }
+
+    // A compositor gives the keyboard to the game window when it is clicked
+    // while a notice is open (GNOME and KWin on Wayland do; the window is
+    // blocked, and Qt drops the keys it gets): the keys that close the
+    // notice close it all the same.
+    void noticeKeepsTheKeyboard_data() {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("mods");
+        QTest::addColumn<bool>("gameWindowActive");
+        const struct {
+            const char* name;
+            int key, mods;
+        } keys[] = {{"Return", Qt::Key_Return, 0},
+                    {"keypad Enter", Qt::Key_Enter, Qt::KeypadModifier},
+                    {"Space", Qt::Key_Space, 0},
+                    {"Escape", Qt::Key_Escape, 0}};
+        for (const auto& k : keys) {
+            QTest::addRow("%s, notice active", k.name) << k.key << k.mods << false;
+            QTest::addRow("%s, game window active", k.name) << k.key << k.mods << true;
+        }
+    }
+    void noticeKeepsTheKeyboard() {
+        QFETCH(int, key);
+        QFETCH(int, mods);
+        QFETCH(bool, gameWindowActive);
+        Click(Form1->BitBtn2);
+        Click(Form1->BitBtn2);
+        Form1->BitBtn4->setFocus();
+        bool notice = false, closedByTheKey = false;
+        QTimer poll;
+        poll.setInterval(1);
+        connect(&poll, &QTimer::timeout, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (notice || !box || !box->isVisible())
+                return;
+            notice = true;
+            QWindow* target = box->windowHandle();
+            if (gameWindowActive) {
+                // What the Wayland plugin reports when the compositor moves
+                // the keyboard to the game window, and where its keys go then.
+                target = uitest::Win();
+                QWindowSystemInterface::handleWindowActivated(target, Qt::MouseFocusReason);
+                QWindowSystemInterface::flushWindowSystemEvents();
+            }
+            const QString text = key == Qt::Key_Space    ? QStringLiteral(" ")
+                                 : key == Qt::Key_Escape ? QStringLiteral("\x1b")
+                                                         : QStringLiteral("\r");
+            for (const QEvent::Type type : {QEvent::KeyPress, QEvent::KeyRelease}) {
+                QWindowSystemInterface::handleExtendedKeyEvent(
+                    target, type, key, Qt::KeyboardModifiers(mods), 0, 0, 0, text);
+                QWindowSystemInterface::flushWindowSystemEvents();
+            }
+            closedByTheKey = !box->isVisible();
+            if (!closedByTheKey)
+                box->done(QMessageBox::Ok); // for the game to go on
+        });
+        poll.start();
+        Keypad('4'); // the turn that clears stage 1
+        QVERIFY(notice);
+        QVERIFY2(closedByTheKey, "the notice stayed open");
+        QCOMPARE(PuzzleState.StageNo, 1);
+        QCOMPARE(PuzzleState.MoveCount, 0); // the key itself played nothing
+        QTRY_COMPARE(Focus(), Form1->BitBtn4);
     }
 
     // The whole game on the keypad alone, with the solver's keys.

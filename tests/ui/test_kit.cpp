@@ -56,26 +56,32 @@ private slots:
     void virtualKeyCodes_data() {
         QTest::addColumn<int>("key");
         QTest::addColumn<int>("mods");
+        QTest::addColumn<int>("native"); // the platform's own code, 0 where it gives none
         QTest::addColumn<int>("code");
         const int kp = Qt::KeypadModifier;
-        QTest::newRow("keypad 1") << int(Qt::Key_1) << kp << 0x61;
-        QTest::newRow("keypad 6") << int(Qt::Key_6) << kp << 0x66;
-        QTest::newRow("keypad 0") << int(Qt::Key_0) << kp << 0x60;
+        QTest::newRow("keypad 1") << int(Qt::Key_1) << kp << 0 << 0x61;
+        QTest::newRow("keypad 6") << int(Qt::Key_6) << kp << 0 << 0x66;
+        QTest::newRow("keypad 0") << int(Qt::Key_0) << kp << 0 << 0x60;
         QTest::newRow("keypad 9 with Ctrl")
-            << int(Qt::Key_9) << int(kp | Qt::ControlModifier) << 0x69;
-        QTest::newRow("main-row 1") << int(Qt::Key_1) << 0 << 0x31;
-        QTest::newRow("main-row 6") << int(Qt::Key_6) << 0 << 0x36;
-        QTest::newRow("keypad End") << int(Qt::Key_End) << kp << 0x23;
-        QTest::newRow("keypad Clear") << int(Qt::Key_Clear) << kp << 0x0C;
-        QTest::newRow("Down") << int(Qt::Key_Down) << 0 << 0x28;
-        QTest::newRow("letter a") << int(Qt::Key_A) << 0 << 0x41;
-        QTest::newRow("F1 is unknown") << int(Qt::Key_F1) << 0 << 0;
+            << int(Qt::Key_9) << int(kp | Qt::ControlModifier) << 0 << 0x69;
+        QTest::newRow("keysym KP_2 alone") << int(Qt::Key_2) << 0 << 0xffb2 << 0x62;
+        QTest::newRow("keysym KP_9 alone") << int(Qt::Key_9) << 0 << 0xffb9 << 0x69;
+        QTest::newRow("keysym KP_Down") << int(Qt::Key_Down) << 0 << 0xff99 << 0x28;
+        QTest::newRow("main-row 1") << int(Qt::Key_1) << 0 << 0 << 0x31;
+        QTest::newRow("main-row 6") << int(Qt::Key_6) << 0 << 0 << 0x36;
+        QTest::newRow("main-row 2 by keysym") << int(Qt::Key_2) << 0 << 0x32 << 0x32;
+        QTest::newRow("keypad End") << int(Qt::Key_End) << kp << 0 << 0x23;
+        QTest::newRow("keypad Clear") << int(Qt::Key_Clear) << kp << 0 << 0x0C;
+        QTest::newRow("Down") << int(Qt::Key_Down) << 0 << 0 << 0x28;
+        QTest::newRow("letter a") << int(Qt::Key_A) << 0 << 0 << 0x41;
+        QTest::newRow("F1 is unknown") << int(Qt::Key_F1) << 0 << 0 << 0;
     }
     void virtualKeyCodes() {
         QFETCH(int, key);
         QFETCH(int, mods);
+        QFETCH(int, native);
         QFETCH(int, code);
-        QCOMPARE(int(VirtualKeyCode(key, Qt::KeyboardModifiers(mods))), code);
+        QCOMPARE(int(VirtualKeyCode(key, Qt::KeyboardModifiers(mods), quint32(native))), code);
     }
 
     // Arrows visit every control that can take the focus, Tab only tab stops.

@@ -8,6 +8,7 @@
 #include <QPainter>
 #include <QProxyStyle>
 #include <QStyleFactory>
+#include <qpa/qwindowsysteminterface.h>
 
 #include <climits>
 #include <set>
@@ -284,6 +285,40 @@ private slots:
         }
         QTRY_COMPARE(QApplication::focusWidget(), Form1->BitBtn4);
         check(Form1->BitBtn4, "after the notice");
+    }
+
+    // A window manager that never hands the focus back after a notice
+    // (KWin: it still counts the game window as active, so no focus event
+    // comes) leaves no window active: the game takes the focus back itself,
+    // the rectangle shows, and Tab moves it where it can be seen.
+    void focusRectangleAfterANoticeTheWindowManagerKeeps() {
+        QWidget* elsewhere = Form1->Edit1;
+        {
+            uitest::BoxWatcher watcher;
+            Click(Form1->BitBtn2);
+            Click(Form1->BitBtn2); // frame at 1: stage 1 cleared by one turn
+            Click(Form1->BitBtn4);
+            QCOMPARE(watcher.boxes.size(), size_t(1));
+        }
+        // What the platform reports where the window manager keeps silent:
+        // none of the game's windows is active, the keys reach it all the same.
+        QWindowSystemInterface::handleWindowActivated(nullptr);
+        QWindowSystemInterface::flushWindowSystemEvents();
+        QVERIFY(!Form1->isActiveWindow());
+        auto shown = [&](QWidget* button) {
+            QString notInverted;
+            return FocusCue(button, elsewhere, &notInverted) == DottedRectangle(button->size());
+        };
+        QTRY_COMPARE(QApplication::focusWidget(), Form1->BitBtn4);
+        QVERIFY(shown(Form1->BitBtn4));
+        for (const QEvent::Type type : {QEvent::KeyPress, QEvent::KeyRelease}) {
+            QWindowSystemInterface::handleExtendedKeyEvent(uitest::Win(), type, Qt::Key_Tab,
+                                                           Qt::NoModifier, 23, 0xff09, 0,
+                                                           QStringLiteral("\t"));
+            QWindowSystemInterface::flushWindowSystemEvents();
+        }
+        QCOMPARE(QApplication::focusWidget(), Form1->Button1);
+        QVERIFY(shown(Form1->Button1));
     }
 
     // Only plain arrows move the focus and only plain Enter clicks; Shift

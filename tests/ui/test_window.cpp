@@ -65,6 +65,16 @@ private slots:
         QCOMPARE(Form1->font().pixelSize(), 12);
     }
 
+    // Where a title bar offers maximise all the same (Qt's own on Wayland
+    // asks the window for that state), the window stays as it is.
+    void maximiseIsUndone() {
+        const QRect before = Form1->geometry();
+        Form1->windowHandle()->setWindowStates(Qt::WindowMaximized);
+        QTRY_COMPARE(Form1->windowHandle()->windowStates(), Qt::WindowNoState);
+        QCOMPARE(Form1->windowState(), Qt::WindowNoState);
+        QCOMPARE(Form1->geometry(), before);
+    }
+
     void componentPlaces_data() {
         QTest::addColumn<QString>("name");
         QTest::addColumn<QRect>("geometry");

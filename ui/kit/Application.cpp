@@ -14,12 +14,14 @@
 #include <QLocale>
 #include <QPointer>
 #include <QPushButton>
+#include <QShortcut>
 #include <QSpacerItem>
 #include <QTimer>
 #include <QTranslator>
 #include <QWindow>
 
 #include <algorithm>
+#include <vector>
 
 TApplication* Application = nullptr;
 
@@ -100,7 +102,30 @@ public:
         }
         if (auto* buttons = findChild<QDialogButtonBox*>())
             buttons->setCenterButtons(true);
+        // Some compositors give the keyboard to the game window when it is
+        // clicked while the box is open (GNOME and KWin on Wayland: nothing
+        // there knows the box is modal), and Qt drops the keys a blocked
+        // window gets. While the box is not the active window its keys
+        // reach it from there, as shortcuts of the whole application.
+        for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Space, Qt::Key_Escape}) {
+            auto* shortcut = new QShortcut(QKeySequence(key), this);
+            shortcut->setContext(Qt::ApplicationShortcut);
+            connect(shortcut, &QShortcut::activated, button(Ok), &QAbstractButton::click);
+            strayKeys_.push_back(shortcut);
+        }
     }
+
+protected:
+    void changeEvent(QEvent* event) override {
+        QMessageBox::changeEvent(event);
+        // Active, the box takes its keys itself: Space on release, as ever.
+        if (event->type() == QEvent::ActivationChange)
+            for (QShortcut* shortcut : strayKeys_)
+                shortcut->setEnabled(!isActiveWindow());
+    }
+
+private:
+    std::vector<QShortcut*> strayKeys_;
 };
 
 // Qt's own words, the context menus of the edit and the memo among them,
@@ -119,6 +144,9 @@ void TranslateToolkit(QApplication* app) {
     else
         delete translator;
 }
+
+// How long the window manager has to activate the window again after a box.
+constexpr int FocusHandBackWait = 250; // ms
 
 int argcStore = 1;
 char* argvStore[2] = {nullptr, nullptr};
@@ -213,7 +241,22 @@ int TApplication::ShowModalBox(QMessageBox::Icon icon, const QString& text,
         previous = mainForm_;
     SystemMessageBox box(icon, caption, text, previous);
     const int result = box.exec();
-    if (previous && previous->isVisible())
+    if (previous && previous->isVisible()) {
         previous->activateWindow();
+        // Some window managers never say that the window is active again
+        // (KWin still counts it active from a click during the box, so no
+        // focus event comes), and the keys reach it all the same: with none
+        // of the game's windows active a moment later, the window takes the
+        // focus back itself, and the control that has it shows it.
+        QTimer::singleShot(FocusHandBackWait, previous, [previous] {
+            if (previous && previous->isVisible() && !QApplication::activeWindow() &&
+                !QApplication::activeModalWidget()) {
+                QT_WARNING_PUSH
+                QT_WARNING_DISABLE_DEPRECATED
+                QApplication::setActiveWindow(previous);
+                QT_WARNING_POP
+            }
+        });
+    }
     return result;
 }

@@ -17,6 +17,7 @@
 #include <QStyle>
 #include <QStyleOptionButton>
 #include <QStylePainter>
+#include <QTimer>
 #include <QtEndian>
 
 #include <algorithm>
@@ -421,7 +422,7 @@ void TBitBtn::SetGlyph(const QImage& glyph) {
 void TBitBtn::keyReleaseEvent(QKeyEvent* event) {
     const bool repeated = event->isAutoRepeat() && !KeyReleasesAreReal();
     if (!repeated && OnKeyUp) {
-        uint16_t key = VirtualKeyCode(event->key(), event->modifiers());
+        uint16_t key = VirtualKeyCode(event->key(), event->modifiers(), event->nativeVirtualKey());
         const Qt::KeyboardModifiers shift = event->modifiers();
         RunGuarded([&] { OnKeyUp(this, key, shift); });
     }
@@ -471,6 +472,19 @@ TForm::TForm() : QWidget(nullptr) {}
 void TForm::DoCreate() {
     if (OnCreate)
         RunGuarded([this] { OnCreate(this); });
+}
+
+void TForm::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    // A form has one size and no maximise button, yet Qt's own title bar
+    // on Wayland offers maximise on every window (and the compositor then
+    // moves the window into a corner, its size unchanged): the window
+    // leaves that state again at once.
+    const Qt::WindowStates enlarged = Qt::WindowMaximized | Qt::WindowFullScreen;
+    if (event->type() == QEvent::WindowStateChange && (windowState() & enlarged) &&
+        !(windowFlags() & Qt::WindowMaximizeButtonHint))
+        QTimer::singleShot(0, this,
+                           [this, enlarged] { setWindowState(windowState() & ~enlarged); });
 }
 
 void TForm::SetKeyboardOrder(std::vector<QWidget*> order) {

@@ -219,6 +219,9 @@ public:
     void SetKeyboardOrder(std::vector<QWidget*> order);
     void SelectNext(QWidget* from, bool forward);
 
+protected:
+    void changeEvent(QEvent* event) override;
+
 private:
     std::vector<QWidget*> keyboardOrder_;
 };

@@ -1,9 +1,25 @@
 #include "Keys.h"
 
-uint16_t VirtualKeyCode(int key, Qt::KeyboardModifiers modifiers) {
-    if (key >= Qt::Key_0 && key <= Qt::Key_9)
-        return static_cast<uint16_t>((modifiers & Qt::KeypadModifier ? VK_NUMPAD0 : 0x30) +
-                                     (key - Qt::Key_0));
+bool IsNativeKeypadDigit(quint32 nativeKey) {
+#if defined(Q_OS_WIN)
+    // Windows' own virtual-key codes.
+    return nativeKey >= VK_NUMPAD0 && nativeKey <= VK_NUMPAD0 + 9u;
+#elif defined(Q_OS_DARWIN)
+    // Key codes of the keyboard's layout, and Qt sets the modifier there.
+    Q_UNUSED(nativeKey);
+    return false;
+#else
+    // X11 and Wayland alike report XKB keysyms: XKB_KEY_KP_0..XKB_KEY_KP_9.
+    // With NumLock off the same keys are KP_End, KP_Down... and no digits.
+    return nativeKey >= 0xffb0 && nativeKey <= 0xffb9;
+#endif
+}
+
+uint16_t VirtualKeyCode(int key, Qt::KeyboardModifiers modifiers, quint32 nativeKey) {
+    if (key >= Qt::Key_0 && key <= Qt::Key_9) {
+        const bool keypad = (modifiers & Qt::KeypadModifier) || IsNativeKeypadDigit(nativeKey);
+        return static_cast<uint16_t>((keypad ? VK_NUMPAD0 : 0x30) + (key - Qt::Key_0));
+    }
     if (key >= Qt::Key_A && key <= Qt::Key_Z)
         return static_cast<uint16_t>(0x41 + (key - Qt::Key_A));
     switch (key) {
