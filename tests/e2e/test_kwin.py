@@ -10,7 +10,8 @@ import sys
 import time
 
 sys.dont_write_bytecode = True  # keep the source folder clean
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path[:0] = [HERE, os.path.join(HERE, "..", "..", "tools")]  # the checks' helpers; xharness
 
 from xharness import HarnessError, SessionTestCase, run_unittests, take_programs, wait_until  # noqa: E402
 
