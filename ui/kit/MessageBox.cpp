@@ -35,6 +35,17 @@ int CaptionRoom(const QString& caption, const QWidget* owner) {
     return frame.left() + frame.right() + fm.horizontalAdvance(caption) + 5 * bar;
 }
 
+// The label that shows the box's text, found by what it shows: Qt's box
+// has no public handle on it, only a private object name. It is the one in
+// the layout with the box's text and no picture; the icon's label has a
+// picture and no text, and is in the layout only with an icon.
+QLabel* TextLabel(const QMessageBox& box, const QGridLayout& grid) {
+    for (QLabel* label : box.findChildren<QLabel*>(Qt::FindDirectChildrenOnly))
+        if (grid.indexOf(label) >= 0 && label->pixmap().isNull() && label->text() == box.text())
+            return label;
+    return nullptr;
+}
+
 // The system's message box as the old platform showed it: a close box
 // only, the text and the one OK button centred, OK the default and without
 // an icon, and at least as wide as its caption needs (the system's box
@@ -58,8 +69,7 @@ public:
         // nothing as wide as the caption needs widens the box: Qt sizes it
         // to its layout.
         auto* grid = qobject_cast<QGridLayout*>(layout());
-        auto* label = findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
-        if (grid && label && grid->indexOf(label) >= 0) {
+        if (QLabel* label = grid ? TextLabel(*this, *grid) : nullptr) {
             label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
             grid->setAlignment(label, Qt::AlignHCenter);
             int row, column, rows, columns;
