@@ -4,6 +4,7 @@
 #include "Controls.h"
 #include "KeyColour.h"
 #include "Keys.h"
+#include "MessageBox.h"
 
 #include <QKeyEvent>
 #include <QPainter>

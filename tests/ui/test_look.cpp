@@ -116,10 +116,24 @@ QString Describe(const Points& points) {
     return out.join(u' ') + (points.size() > 8 ? QStringLiteral(" ...") : QString());
 }
 
+// Where an image is red, as the error icon is; the box's own colours are
+// greys and blues.
+QRect RedArea(const QImage& img) {
+    QRect area;
+    for (int y = 0; y < img.height(); ++y)
+        for (int x = 0; x < img.width(); ++x) {
+            const QColor c = img.pixelColor(x, y);
+            if (c.red() >= c.green() + 80 && c.red() >= c.blue() + 80)
+                area |= QRect(x, y, 1, 1);
+        }
+    return area;
+}
+
 // What a notice looks like while it is open.
 struct NoticeLook {
     QImage picture;
     QRect text, button; // the label's text ink and the OK button, in the box
+    QRect icon;         // the error icon's red
     Qt::WindowFlags flags;
     bool returnClicksOk = false; // what Return pressed in the box clicked
 };
@@ -130,12 +144,14 @@ NoticeLook Look(QMessageBox* box) {
     look.flags = box->windowFlags();
     QAbstractButton* ok = box->button(QMessageBox::Ok);
     look.button = QRect(ok->mapTo(box, QPoint()), ok->size());
+    look.icon = RedArea(look.picture);
     auto* label = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
     const QRect at(label->mapTo(box, QPoint()), label->size());
     const QImage text = look.picture.copy(at);
     const Ink ink = InkOf(text, text.pixel(0, 0));
-    look.text =
-        QRect(QPoint(ink.left, ink.top), QPoint(ink.right, ink.bottom)).translated(at.topLeft());
+    if (ink.count > 0)
+        look.text = QRect(QPoint(ink.left, ink.top), QPoint(ink.right, ink.bottom))
+                        .translated(at.topLeft());
     return look;
 }
 
@@ -363,8 +379,9 @@ private slots:
     }
 
     // The notices and the exception box as the system's message box draws
-    // them: a close box only, the text centred, OK without an icon and the
-    // default, the box at least as wide as its caption needs.
+    // them: a close box only, the text centred (the error icon at the left,
+    // also without a text), OK without an icon and the default, the box at
+    // least as wide as its caption needs.
     void noticeLook_data() {
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("caption");
@@ -375,7 +392,10 @@ private slots:
                                               << "メッセージ" << false;
         QTest::newRow("short text, long caption") << "OK?"
                                                   << "とても長いキャプションのお知らせ" << false;
+        QTest::newRow("notice without text") << ""
+                                             << "メッセージ" << false;
         QTest::newRow("exception box") << "x" << uitest::Title << true;
+        QTest::newRow("exception box, empty message") << "" << uitest::Title << true;
     }
     void noticeLook() {
         QFETCH(QString, text);
@@ -417,7 +437,19 @@ private slots:
         auto centred = [width](const QRect& r) {
             return std::abs(r.left() - (width - 1 - r.right())) <= 2;
         };
-        if (!error)
+        if (error) {
+            QVERIFY(look.icon.isValid());
+            QVERIFY2(look.icon.right() < look.button.left() &&
+                         (text.isEmpty() || look.icon.right() < look.text.left()),
+                     qPrintable(QStringLiteral("icon at %1..%2, OK at %3, text at %4")
+                                    .arg(look.icon.left())
+                                    .arg(look.icon.right())
+                                    .arg(look.button.left())
+                                    .arg(look.text.left())));
+        } else {
+            QVERIFY(!look.icon.isValid());
+        }
+        if (!error && !text.isEmpty())
             QVERIFY2(centred(look.text), qPrintable(QStringLiteral("text at %1..%2 of %3")
                                                         .arg(look.text.left())
                                                         .arg(look.text.right())

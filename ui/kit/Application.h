@@ -1,24 +1,19 @@
-// The application object: title, forms, the message loop and the boxes
-// that show escaped exceptions and notices.
+// The application object: title, forms, the message loop, and the calls
+// that show escaped exceptions and notices (their boxes: MessageBox.h).
 #pragma once
 
 #include "Guarded.h"
 
 #include <QApplication>
 #include <QIcon>
-#include <QMessageBox>
 #include <QString>
 
 #include <exception>
 #include <functional>
 #include <memory>
+#include <vector>
 
 class TForm;
-
-// The exception box's text: the message, with "." appended unless it is
-// empty or ends in a character up to "." (as the byte order of the old
-// Japanese code page has it, every non-ASCII last character gets one).
-QString ExceptionBoxText(const QString& message);
 
 class TApplication {
 public:
@@ -50,12 +45,11 @@ public:
     void ShowException(const std::exception& e);
     void ShowException(const QString& message);
 
-    // A modal box for the whole application with one OK button and no
-    // icon; returns when the player has closed it.
+    // A notice: a modal box for the whole application with one OK button
+    // and no icon; returns when the player has closed it.
     int MessageBox(const QString& text, const QString& caption);
 
 private:
-    int ShowModalBox(QMessageBox::Icon icon, const QString& text, const QString& caption);
     void RegisterForm(std::unique_ptr<TForm> form);
 
     std::unique_ptr<QApplication> app_;
