@@ -3,20 +3,29 @@
 // BMP is turned into the pixels the window paints (the key colour made
 // see-through where its component draws transparently, enlarged where it
 // stretches, in the 32-bit formats the screen's pixmaps use) and the icon
-// into its two images, all written into a C++ source as plain arrays.
+// into its two images, all written into a C++ source as plain arrays. The
+// picture buttons' bevels are drawn too, by the style this Qt picks, in
+// every state a button can be in: the game draws them from here where its
+// style, palette, size and ratio are the same.
 //
 // Usage: patamoko-prepare ASSETS_DIR OUT.cpp
 #include "KeyColour.h"
 #include "Places.h"
 
+#include <QApplication>
 #include <QFile>
 #include <QImage>
 #include <QImageReader>
+#include <QPainter>
+#include <QPushButton>
 #include <QString>
+#include <QStyle>
+#include <QStyleOptionButton>
 
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -84,11 +93,86 @@ void WritePixels(std::string& out, const std::string& symbol, const QImage& img)
     out += "\n};\n";
 }
 
+// A push button as the game makes its picture buttons, with its style's
+// option at hand.
+class Button final : public QPushButton {
+public:
+    Button() {
+        setAutoDefault(false);
+        resize(places::ButtonWidth, places::ButtonHeight);
+        ensurePolished();
+    }
+    QStyleOptionButton Option() const {
+        QStyleOptionButton o;
+        initStyleOption(&o);
+        return o;
+    }
+};
+
+// The state bits a push button's style option can have but the focus,
+// which the buttons draw themselves.
+constexpr QStyle::StateFlag BevelStates[] = {
+    QStyle::State_Enabled,   QStyle::State_Active, QStyle::State_KeyboardFocusChange,
+    QStyle::State_MouseOver, QStyle::State_Sunken, QStyle::State_Raised,
+    QStyle::State_On,
+};
+
+// Every combination of those states drawn; equal looks written once.
+void WriteBevels(std::string& out, std::string& table) {
+    Button button;
+    QStyle* style = button.style();
+    QStyleOptionButton option = button.Option();
+    uint32_t all = 0;
+    for (QStyle::StateFlag f : BevelStates)
+        all |= f;
+    std::vector<QImage> looks;
+    std::string states = "const BevelLook BevelLooks[] = {\n";
+    const unsigned combinations = 1u << std::size(BevelStates);
+    for (unsigned bits = 0; bits < combinations; ++bits) {
+        QStyle::State state;
+        for (std::size_t i = 0; i < std::size(BevelStates); ++i)
+            if (bits & (1u << i))
+                state |= BevelStates[i];
+        option.state = state;
+        option.features = QStyleOptionButton::None;
+        QImage look(button.size(), QImage::Format_ARGB32_Premultiplied);
+        look.fill(Qt::transparent);
+        QPainter p(&look);
+        style->drawControl(QStyle::CE_PushButtonBevel, &option, &p, &button);
+        p.end();
+        std::size_t n = 0;
+        while (n < looks.size() && looks[n] != look)
+            ++n;
+        if (n == looks.size()) {
+            looks.push_back(look);
+            WritePixels(out, "Bevel" + std::to_string(n), look);
+        }
+        states +=
+            "    {" + std::to_string(uint32_t(state)) + "u, Bevel" + std::to_string(n) + "},\n";
+    }
+    states += "};\n";
+    std::string palette = "const uint32_t BevelPalette[] = {";
+    int pairs = 0;
+    for (int g = 0; g < QPalette::NColorGroups; ++g) {
+        for (int r = 0; r < QPalette::NColorRoles; ++r, ++pairs) {
+            const QBrush& b = option.palette.brush(QPalette::ColorGroup(g), QPalette::ColorRole(r));
+            palette += (pairs % 4 ? " " : "\n") + std::to_string(int(b.style())) + ", 0x" +
+                       QString::number(b.color().rgba(), 16).toStdString() + "u,";
+        }
+    }
+    out += palette + "\n};\n" + states;
+    table += "extern const Bevels PushButtonBevels = {\"" + style->name().toStdString() + "\", " +
+             std::to_string(button.width()) + ", " + std::to_string(button.height()) +
+             ", BevelPalette, " + std::to_string(pairs) + ", " + std::to_string(all) +
+             "u, BevelLooks, " + std::to_string(combinations) + "};\n";
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
     if (argc != 3)
         Fail("usage: patamoko-prepare ASSETS_DIR OUT.cpp");
+    QApplication app(argc, argv);
     const QString dir = QString::fromLocal8Bit(argv[1]);
     std::string out = "// Made by patamoko-prepare from the pictures in assets/; do not edit.\n"
                       "#include \"Pictures.h\"\n\n#include <cstdint>\n\n"
@@ -128,8 +212,11 @@ int main(int argc, char** argv) {
         table += "    {" + std::to_string(image.width()) + ", " + symbol + "},\n";
     }
     table += "};\nextern const int IconImageCount = " + std::to_string(count) +
-             ";\nextern const char* const IconName = \"" + IconFile +
-             "\";\n\n} // namespace pictures\n";
+             ";\nextern const char* const IconName = \"" + IconFile + "\";\n";
+    // The bevels' arrays go before the table closes the unnamed namespace.
+    std::string bevels;
+    WriteBevels(out, bevels);
+    table += bevels + "\n} // namespace pictures\n";
     out += table;
 
     QFile f(QString::fromLocal8Bit(argv[2]));

@@ -206,6 +206,27 @@ TPreparedPicture LoadPicture(const char* name) {
             [&picture] { return pictures::Original(picture); }};
 }
 
+// The picture buttons' bevels as drawn at build time.
+const TPreparedBevels& PictureButtonBevels() {
+    static const TPreparedBevels bevels = [] {
+        const pictures::Bevels& b = pictures::PushButtonBevels;
+        TPreparedBevels out{QString::fromLatin1(b.style),
+                            QSize(b.width, b.height),
+                            {},
+                            QStyle::State(int(b.states)),
+                            {}};
+        for (int i = 0; i < b.paletteCount; ++i)
+            out.palette.emplace_back(Qt::BrushStyle(b.palette[2 * i]), b.palette[2 * i + 1]);
+        for (int i = 0; i < b.lookCount; ++i)
+            out.looks.emplace_back(QStyle::State(int(b.looks[i].state)),
+                                   QImage(reinterpret_cast<const uchar*>(b.looks[i].pixels),
+                                          b.width, b.height, qsizetype(b.width) * 4,
+                                          QImage::Format_ARGB32_Premultiplied));
+        return out;
+    }();
+    return bevels;
+}
+
 QFont MakeFont(const FontDef& def) {
     return LayoutFont(Text(def.name), def.height);
 }
@@ -252,6 +273,7 @@ void Apply(TForm1& form, TButton& w, const Props& p) {
 
 void Apply(TForm1& form, TBitBtn& w, const Props& p) {
     ApplyButton(form, w, p);
+    w.SetPreparedBevels(&PictureButtonBevels());
     w.SetGlyph(pictures::Shown(FindPicture(p.picture))); // a glyph's own pixels
     if (const auto op = ButtonOp(form, &w)) {
         const auto& ops = patamoko::KeypadOps;

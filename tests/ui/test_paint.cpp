@@ -1,20 +1,42 @@
-// Painting pictures: large pictures under a clip that opaque controls above
-// cut holes in are painted rectangle by rectangle, right, and without Qt's
-// raster engine starting threads to blend spans. Its own program, so that
-// no earlier paint has started those threads already.
+// Painting without starting threads: the window's first frame and its
+// picture buttons in every state start no thread; large pictures under a clip
+// that opaque controls above cut holes in are painted rectangle by
+// rectangle, right, and without Qt's raster engine starting threads to
+// blend spans. Its own program, so that no earlier paint has started those
+// threads already; the window's checks come first.
 #include "Controls.h"
+#include "Layout.h"
+#include "UiTest.h"
 
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QScreen>
 #include <QTest>
 
+#include <functional>
+
 namespace {
 
+bool HaveProc() {
+    return QFile::exists(QStringLiteral("/proc/self/task")) &&
+           QFile::exists(QStringLiteral("/proc/self/maps"));
+}
+
+// The threads of this process, by name.
+QStringList ThreadNames() {
+    QStringList names;
+    const QDir tasks(QStringLiteral("/proc/self/task"));
+    for (const QString& tid : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile comm(tasks.filePath(tid + QStringLiteral("/comm")));
+        names << (comm.open(QIODevice::ReadOnly) ? QString::fromUtf8(comm.readAll()).trimmed()
+                                                 : QString());
+    }
+    return names;
+}
+
 int Threads() {
-    return int(QDir(QStringLiteral("/proc/self/task"))
-                   .entryList(QDir::Dirs | QDir::NoDotAndDotDot)
-                   .size());
+    return int(ThreadNames().size());
 }
 
 QImage Filled(QSize size, QImage::Format format, bool keyed) {
@@ -36,6 +58,76 @@ class PaintTest : public QObject {
     Q_OBJECT
 
 private slots:
+    // The picture buttons' bevels drawn as prepared: no pool thread for
+    // the style's rounded frames at the first frame, nor for any button's
+    // hover, press and focus, nor for the window drawn again whole.
+    void windowStartsNoThread() {
+        if (!HaveProc())
+            QSKIP("no /proc/self/task");
+        const QStringList before = ThreadNames();
+        uitest::OpenWindow();
+        for (const PictureButton& button : PictureButtons) {
+            TBitBtn* b = Form1->*button.field;
+            QTest::mouseMove(uitest::Win(), uitest::CentreOf(b));
+            QTest::mousePress(uitest::Win(), Qt::LeftButton, Qt::NoModifier, uitest::CentreOf(b));
+            QCoreApplication::processEvents();
+            QTest::mouseRelease(uitest::Win(), Qt::LeftButton, Qt::NoModifier, uitest::CentreOf(b));
+            QCoreApplication::processEvents();
+        }
+        Form1->repaint();
+        QCoreApplication::processEvents();
+        const QStringList after = ThreadNames();
+        QVERIFY2(!after.contains(QStringLiteral("Thread (pooled)")), qPrintable(after.join(u' ')));
+        QCOMPARE(after.size(), before.size());
+        uitest::CloseWindow();
+    }
+
+    // Drawn from the prepared bevels, a picture button shows exactly what
+    // the style draws: raised, hovered, pressed, disabled, in an inactive
+    // window.
+    void preparedBevelsAreTheStyles() {
+        uitest::OpenWindow();
+        TBitBtn* b = Form1->BitBtn1;
+        auto& twin = *new TBitBtn(Form1); // the style's own drawing
+        twin.setGeometry(b->geometry());
+        twin.SetGlyph(b->Glyph());
+        twin.show();
+        struct Case {
+            const char* name;
+            std::function<void(TBitBtn&)> set;
+        };
+        const Case cases[] = {
+            {"raised", [](TBitBtn&) {}},
+            {"hovered", [](TBitBtn& w) { w.setAttribute(Qt::WA_UnderMouse, true); }},
+            {"pressed", [](TBitBtn& w) { w.setDown(true); }},
+            {"pressed, hovered",
+             [](TBitBtn& w) {
+                 w.setDown(true);
+                 w.setAttribute(Qt::WA_UnderMouse, true);
+             }},
+            {"disabled", [](TBitBtn& w) { w.setEnabled(false); }},
+        };
+        QWidget other;
+        for (const bool active : {true, false}) {
+            if (!active) {
+                other.show();
+                other.activateWindow();
+                QVERIFY(QTest::qWaitForWindowActive(&other));
+                QVERIFY(!Form1->isActiveWindow());
+            }
+            for (const Case& c : cases) {
+                for (TBitBtn* w : {b, &twin}) {
+                    w->setDown(false);
+                    w->setEnabled(true);
+                    w->setAttribute(Qt::WA_UnderMouse, false);
+                    c.set(*w);
+                }
+                QCOMPARE(b->grab().toImage(), twin.grab().toImage());
+            }
+        }
+        uitest::CloseWindow();
+    }
+
     void largePicturesUnderHoles() {
         if (!QDir(QStringLiteral("/proc/self/task")).exists())
             QSKIP("no /proc/self/task");
@@ -76,5 +168,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(PaintTest)
+PATAMOKO_UI_TEST_MAIN(PaintTest)
 #include "test_paint.moc"

@@ -315,6 +315,26 @@ void TButton::keyPressEvent(QKeyEvent* event) {
     TControl<QPushButton>::keyPressEvent(event);
 }
 
+const QImage* TPreparedBevels::Find(const QStyle& style, const QStyleOptionButton& option,
+                                    const QPaintDevice& device) const {
+    if ((option.state & ~states) || option.features != QStyleOptionButton::None ||
+        option.rect != QRect(QPoint(0, 0), size) || device.devicePixelRatio() != 1.0 ||
+        option.direction != Qt::LeftToRight || style.name() != this->style)
+        return nullptr;
+    std::size_t i = 0;
+    for (int g = 0; g < QPalette::NColorGroups; ++g) {
+        for (int r = 0; r < QPalette::NColorRoles; ++r, ++i) {
+            const QBrush& b = option.palette.brush(QPalette::ColorGroup(g), QPalette::ColorRole(r));
+            if (i >= palette.size() || palette[i] != std::pair(b.style(), b.color().rgba()))
+                return nullptr;
+        }
+    }
+    for (const auto& [state, look] : looks)
+        if (state == option.state)
+            return &look;
+    return nullptr;
+}
+
 void TButton::paintEvent(QPaintEvent*) {
     QStylePainter p(this);
     QStyleOptionButton option;
@@ -322,7 +342,16 @@ void TButton::paintEvent(QPaintEvent*) {
     // The style's own cue would show only after keyboard navigation, and
     // differently; the rectangle below stands for the focus instead.
     option.state &= ~QStyle::State_HasFocus;
-    p.drawControl(QStyle::CE_PushButton, option);
+    const QImage* bevel = bevels_ ? bevels_->Find(*style(), option, *p.device()) : nullptr;
+    if (bevel) {
+        // What the style's CE_PushButton draws, with the bevel drawn ahead.
+        p.drawImage(QPoint(0, 0), *bevel);
+        QStyleOptionButton label = option;
+        label.rect = style()->subElementRect(QStyle::SE_PushButtonContents, &option, this);
+        p.drawControl(QStyle::CE_PushButtonLabel, label);
+    } else {
+        p.drawControl(QStyle::CE_PushButton, option);
+    }
     if (hasFocus())
         DrawFocusRect(p, rect().adjusted(4, 4, -4, -4));
 }

@@ -10,6 +10,7 @@
 #include <QPixmap>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QStyle>
 #include <QWidget>
 
 #include <cstdint>
@@ -142,6 +143,26 @@ private:
     int ascent_ = 0, descent_ = 0; // the text cell's rows above and below the baseline
 };
 
+// A push button's bevel drawn ahead by a style, in each state a button can
+// be in, for one size at a device pixel ratio of 1 and one palette. Drawn
+// from here it is the style's own pixels without the style's drawing
+// (Fusion strokes its rounded frame through Qt's raster engine, which
+// starts a pool of threads for it).
+struct TPreparedBevels {
+    QString style; // QStyle::name()
+    QSize size;
+    // The palette's brush of every role in every group, group by group.
+    std::vector<std::pair<Qt::BrushStyle, QRgb>> palette;
+    QStyle::State states; // the state bits the looks were drawn over
+    // Premultiplied ARGB32, by the state's bits among `states`.
+    std::vector<std::pair<QStyle::State, QImage>> looks;
+
+    // The look for a button drawn with `option` onto `device`, or nullptr
+    // where the style has to draw it.
+    const QImage* Find(const QStyle& style, const QStyleOptionButton& option,
+                       const QPaintDevice& device) const;
+};
+
 // A push button: click on mouse release, Space release or the press of
 // Enter without Shift, Ctrl or Alt; the arrow keys without Alt move the
 // focus through the form's keyboard order. While it has the focus, however
@@ -152,10 +173,15 @@ class TButton : public TControl<QPushButton> {
 public:
     explicit TButton(QWidget* parent);
     TNotifyEvent OnClick;
+    // Bevels to draw instead of the style where they fit; nullptr: none.
+    void SetPreparedBevels(const TPreparedBevels* bevels) { bevels_ = bevels; }
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
+
+private:
+    const TPreparedBevels* bevels_ = nullptr;
 };
 
 // A button showing a picture (its glyph) centred on the face.
