@@ -4,6 +4,7 @@
 #include "Pictures.h"
 #include "Product.h"
 
+#include <QApplication>
 #include <QIcon>
 #include <QPalette>
 
@@ -320,6 +321,12 @@ void Build(TForm1& form) {
     form.setWindowIcon(pictures::Icon(Window.icon));
     form.OnCreate = [&form](QObject* sender) { (form.*Window.onCreate)(sender); };
 
+    // While the controls are made the form's font is the application's: a
+    // line edit lays its text out in the application's font as it is made,
+    // before it has the form's, and would load Qt's default font for it,
+    // which no control of the window shows.
+    const QFont applicationFont = QApplication::font();
+    QApplication::setFont(form.font());
     std::vector<std::pair<int, QWidget*>> windowed; // {tab order, control}
     for (const Component& c : Components) {
         std::visit(
@@ -342,6 +349,7 @@ void Build(TForm1& form) {
             },
             c.field);
     }
+    QApplication::setFont(applicationFont);
     // Controls with a window of their own lie above every picture and label,
     // in creation order among themselves.
     for (const auto& [order, w] : windowed)

@@ -1,17 +1,22 @@
-// Painting without starting threads: the window's first frame and its
-// picture buttons in every state start no thread; large pictures under a clip
+// Painting without starting threads or loading fonts nobody sees: the
+// window's first frame and its picture buttons in every state start no
+// thread and map no font file but the layout's; large pictures under a clip
 // that opaque controls above cut holes in are painted rectangle by
 // rectangle, right, and without Qt's raster engine starting threads to
 // blend spans. Its own program, so that no earlier paint has started those
-// threads already; the window's checks come first.
+// threads or loaded those fonts already; the window's checks come first.
 #include "Controls.h"
+#include "Fonts.h"
 #include "Layout.h"
 #include "UiTest.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QScreen>
+#include <QSet>
+#include <QStandardPaths>
 #include <QTest>
 
 #include <functional>
@@ -37,6 +42,30 @@ QStringList ThreadNames() {
 
 int Threads() {
     return int(ThreadNames().size());
+}
+
+// The font files mapped into this process.
+QSet<QString> MappedFonts() {
+    QSet<QString> files;
+    QFile maps(QStringLiteral("/proc/self/maps"));
+    if (!maps.open(QIODevice::ReadOnly))
+        return files;
+    for (const QByteArray& line : maps.readAll().split('\n')) {
+        const int slash = line.indexOf('/');
+        const QString path = slash < 0 ? QString() : QString::fromUtf8(line.mid(slash));
+        if (path.endsWith(QLatin1String(".ttf")) || path.endsWith(QLatin1String(".otf")) ||
+            path.endsWith(QLatin1String(".ttc")))
+            files << path;
+    }
+    return files;
+}
+
+// The file fontconfig gives for a family; empty without fc-match.
+QString FontFile(const QString& family) {
+    QProcess fc;
+    fc.start(QStringLiteral("fc-match"), {QStringLiteral("-f"), QStringLiteral("%{file}"), family});
+    return fc.waitForFinished(10000) && fc.exitCode() == 0 ? QString::fromUtf8(fc.readAll())
+                                                           : QString();
 }
 
 QImage Filled(QSize size, QImage::Format format, bool keyed) {
@@ -80,6 +109,36 @@ private slots:
         QVERIFY2(!after.contains(QStringLiteral("Thread (pooled)")), qPrintable(after.join(u' ')));
         QCOMPARE(after.size(), before.size());
         uitest::CloseWindow();
+    }
+
+    // The window's first frame maps the layout's fonts and no other: not
+    // the application's default font, which no control shows.
+    void firstFrameMapsOnlyTheLayoutsFonts() {
+        if (!HaveProc())
+            QSKIP("no /proc/self/maps");
+        const QString defaultFile = FontFile(QApplication::font().family());
+        if (defaultFile.isEmpty())
+            QSKIP("no fc-match to find the default font's file");
+        QSet<QString> layoutFiles;
+        QStringList names{QString::fromUtf8(layout::Window.font.name)};
+        for (const layout::Component& c : layout::Components)
+            if (c.props.font)
+                names << QString::fromUtf8(c.props.font->name);
+        for (const QString& name : names)
+            layoutFiles << FontFile(InstalledFamily(name));
+        if (layoutFiles.contains(defaultFile))
+            QSKIP("the default font is one of the layout's");
+        uitest::OpenWindow();
+        QCoreApplication::processEvents();
+        const QSet<QString> mapped = MappedFonts();
+        uitest::CloseWindow();
+        QVERIFY2(mapped.intersects(layoutFiles),
+                 "the layout's fonts are not mapped: the check sees nothing");
+        QVERIFY2(!mapped.contains(defaultFile), qPrintable(defaultFile));
+        // Shaping text in the default font maps its file: the check above
+        // would see it.
+        QVERIFY(QFontMetrics(QApplication::font()).horizontalAdvance(QStringLiteral("Qt")) > 0);
+        QVERIFY2(MappedFonts().contains(defaultFile), qPrintable(defaultFile));
     }
 
     // Drawn from the prepared bevels, a picture button shows exactly what
