@@ -81,6 +81,27 @@ QImage OnScreen(QWidget& w) {
     return w.screen()->grabWindow(w.winId()).toImage().convertToFormat(QImage::Format_RGB32);
 }
 
+// The names of the components that get a paint event.
+class PaintWatch final : public QObject {
+public:
+    explicit PaintWatch(QWidget* form) {
+        for (QWidget* w : form->findChildren<QWidget*>())
+            w->installEventFilter(this);
+    }
+    bool eventFilter(QObject* object, QEvent* event) override {
+        if (event->type() == QEvent::Paint && !painted.contains(object->objectName()))
+            painted << object->objectName();
+        return false;
+    }
+    QStringList painted;
+};
+
+void Keypad(int digit) {
+    QTest::keyClick(uitest::Win(), Qt::Key(Qt::Key_0 + digit), Qt::KeypadModifier);
+    for (int i = 0; i < 3; ++i)
+        QCoreApplication::processEvents();
+}
+
 } // namespace
 
 class PaintTest : public QObject {
@@ -139,6 +160,27 @@ private slots:
         // would see it.
         QVERIFY(QFontMetrics(QApplication::font()).horizontalAdvance(QStringLiteral("Qt")) > 0);
         QVERIFY2(MappedFonts().contains(defaultFile), qPrintable(defaultFile));
+    }
+
+    // A turn repaints the counter's digits and the cells, not the units
+    // beside the numbers, whose boxes the numbers' boxes touch; the screen
+    // then holds what the window draws afresh.
+    void aTurnRepaintsOnlyWhatChanged() {
+        uitest::OpenWindow();
+        Form1->BitBtn5->setFocus();
+        Keypad(2); // the frame onto stage 1's piece
+        Keypad(2);
+        const QString counter = Form1->Te->Caption();
+        PaintWatch watch(Form1);
+        Keypad(6);
+        QVERIFY(Form1->Te->Caption() != counter);
+        QVERIFY2(watch.painted.contains(QStringLiteral("Te")),
+                 qPrintable(watch.painted.join(u' ')));
+        for (const char* name : {"Label4", "Label2", "Stage"})
+            QVERIFY2(!watch.painted.contains(QLatin1String(name)),
+                     qPrintable(watch.painted.join(u' ')));
+        QCOMPARE(OnScreen(*Form1), Form1->grab().toImage().convertToFormat(QImage::Format_RGB32));
+        uitest::CloseWindow();
     }
 
     // Drawn from the prepared bevels, a picture button shows exactly what

@@ -4,6 +4,7 @@
 #include "KeyColour.h"
 #include "Keys.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QEvent>
 #include <QGuiApplication>
@@ -203,10 +204,46 @@ TLabel::TLabel(QWidget* parent) : TControl<QLabel>(parent) {
     std::tie(ascent_, descent_) = TextCellRows(font());
 }
 
+const TLabel::Shaped& TLabel::Shape() const {
+    if (!shaped_.valid || shaped_.caption != caption_ || shaped_.font != font()) {
+        const QFontMetrics fm(font());
+        shaped_ = {caption_, font(), fm.horizontalAdvance(caption_), fm.boundingRect(caption_),
+                   true};
+    }
+    return shaped_;
+}
+
+QPoint TLabel::Baseline(int advance) const {
+    const int cell = ascent_ + descent_;
+    const Qt::Alignment a = alignment();
+    const int left = a & Qt::AlignRight     ? width() - advance
+                     : a & Qt::AlignHCenter ? (width() - advance) / 2
+                                            : 0;
+    const int top = a & Qt::AlignBottom    ? height() - cell
+                    : a & Qt::AlignVCenter ? (height() - cell) / 2
+                                           : 0;
+    return {left, top + ascent_};
+}
+
+QRect TLabel::Inked() const {
+    if (caption_.isEmpty())
+        return {};
+    const Shaped& s = Shape();
+    // A pixel around the glyphs' boxes for their antialiased edges.
+    return s.ink.translated(Baseline(s.advance)).adjusted(-1, -1, 1, 1) & rect();
+}
+
 void TLabel::SetCaption(const QString& caption) {
-    setText(caption);
+    if (caption == caption_)
+        return;
+    const QRect before = Inked();
+    caption_ = caption;
     FitText();
-    update();
+    update(QRegion(before) + Inked());
+    if (accessibleName().isEmpty()) {
+        QAccessibleEvent event(this, QAccessible::NameChanged);
+        QAccessible::updateAccessibility(&event);
+    }
 }
 
 void TLabel::SetAutoSize(bool on) {
@@ -217,7 +254,7 @@ void TLabel::SetAutoSize(bool on) {
 void TLabel::FitText() {
     // The size of the text cell, as wide as the text's advance.
     if (autoSize_)
-        resize(QFontMetrics(font()).horizontalAdvance(text()), ascent_ + descent_);
+        resize(Shape().advance, ascent_ + descent_);
 }
 
 void TLabel::changeEvent(QEvent* event) {
@@ -225,24 +262,15 @@ void TLabel::changeEvent(QEvent* event) {
     if (event->type() == QEvent::FontChange) {
         std::tie(ascent_, descent_) = TextCellRows(font());
         FitText();
+        update();
     }
 }
 
 void TLabel::paintEvent(QPaintEvent*) {
-    const QString caption = text();
-    const int advance = QFontMetrics(font()).horizontalAdvance(caption);
-    const int cell = ascent_ + descent_;
-    const Qt::Alignment a = alignment();
-    const int left = a & Qt::AlignRight     ? width() - advance
-                     : a & Qt::AlignHCenter ? (width() - advance) / 2
-                                            : 0;
-    const int top = a & Qt::AlignBottom    ? height() - cell
-                    : a & Qt::AlignVCenter ? (height() - cell) / 2
-                                           : 0;
     QPainter p(this);
     p.setFont(font());
     p.setPen(palette().color(QPalette::WindowText));
-    p.drawText(QPoint(left, top + ascent_), caption);
+    p.drawText(Baseline(Shape().advance), caption_);
 }
 
 // --- TButton, TBitBtn ------------------------------------------------------

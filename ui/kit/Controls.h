@@ -121,15 +121,17 @@ private:
 };
 
 // A line of text laid out by its text cell, the font's ascent plus descent
-// without line gap, as the old platform did: flush with the box's top,
-// middle or bottom by the alignment, drawn clipped to the box.
+// without line gap, as the old platform had it: flush with the box's top,
+// middle or bottom by the alignment, drawn clipped to the box. A new
+// caption repaints only where the old or the new one has ink: a label's box
+// may reach into the next one's.
 class TLabel : public TControl<QLabel> {
     Q_OBJECT
 
 public:
     explicit TLabel(QWidget* parent);
     void SetCaption(const QString& caption);
-    QString Caption() const { return text(); }
+    QString Caption() const { return caption_; }
     // With AutoSize the label's size follows its text; its place stays.
     void SetAutoSize(bool on);
 
@@ -138,7 +140,22 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    // The caption as shaped in the label's font, once per caption and font.
+    struct Shaped {
+        QString caption;
+        QFont font;
+        int advance = 0;
+        QRect ink; // from the baseline's left end
+        bool valid = false;
+    };
+    const Shaped& Shape() const;
+    QPoint Baseline(int advance) const;
+    // The pixels the caption can touch, in the label.
+    QRect Inked() const;
     void FitText();
+
+    QString caption_;
+    mutable Shaped shaped_;
     bool autoSize_ = false;
     int ascent_ = 0, descent_ = 0; // the text cell's rows above and below the baseline
 };
