@@ -380,21 +380,35 @@ def instructions_to_first_frame(xs, screen, counter, argv, point, expected):
     return total
 
 
-def instructions_per_turn(xs, screen, counter, argv, name, turns):
-    """(instructions with `turns` turns - the same start without them) / turns."""
+def counted_start(xs, screen, counter, argv, name, turns):
+    """Instructions of one start under callgrind with `turns` turns."""
+    proc = counter.start(xs, argv)
+    try:
+        turning = Turning(xs, screen, proc, name, slow=True)
+        for _ in range(turns):
+            turning.turn()
+        time.sleep(0.5)
+    except BaseException:
+        end(proc)
+        raise
+    total = counter.total(proc)
+    time.sleep(0.3)
+    return total
+
+
+def instructions_per_turn(xs, screen, counter, argv, name, turns, attempts=3):
+    """(instructions with `turns` turns - the same start without them) / turns.
+    A start whose keys went astray (the window not yet taking them) is made again."""
     totals = []
     for n in (0, turns):
-        proc = counter.start(xs, argv)
-        try:
-            turning = Turning(xs, screen, proc, name, slow=True)
-            for _ in range(n):
-                turning.turn()
-            time.sleep(0.5)
-        except BaseException:
-            end(proc)
-            raise
-        totals.append(counter.total(proc))
-        time.sleep(0.3)
+        for attempt in range(attempts):
+            try:
+                totals.append(counted_start(xs, screen, counter, argv, name, n))
+                break
+            except RuntimeError as e:
+                print("instructions: %s (attempt %d of %d)" % (e, attempt + 1, attempts))
+                if attempt + 1 == attempts:
+                    raise
     return (totals[1] - totals[0]) / turns
 
 
