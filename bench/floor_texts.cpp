@@ -4,7 +4,7 @@
 // as the game does (the same session start), shows what the game's first
 // frame shows (stage 1, no turn made yet), and its edit is, as the game's,
 // read-only and no tab stop. It also stands in for a turn's texts on
-// screen: a keypad 4 or 6 released counts a turn in the counter.
+// screen: keypad 6 released counts a turn in the counter, keypad 4 one less.
 #include "FloorWindow.h"
 #include "Fonts.h"
 #include "Layout.h"
@@ -38,7 +38,9 @@ protected:
     void keyReleaseEvent(QKeyEvent* event) override {
         if (event->isAutoRepeat() || (event->key() != Qt::Key_4 && event->key() != Qt::Key_6))
             return;
-        counter->setText(Counter(++turns_));
+        // A turn and the one back, as the game's turns there and back.
+        turns_ += event->key() == Qt::Key_6 ? 1 : -1;
+        counter->setText(Counter(turns_));
     }
 
 private:
