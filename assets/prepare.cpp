@@ -38,12 +38,15 @@ struct Entry {
     const char* name; // the BMP without .bmp
     Shown shown;
     int width = 0, height = 0; // the size it is drawn at; 0: its own
+    int seenWidth = 0;         // the columns the window ever shows of it; 0: all
 };
 
 // How the layout shows each picture. A picture shown otherwise still
 // works, prepared at run time; the window test tells when that happens.
 const Entry Entries[] = {
-    {"Image3", Shown::Opaque, places::BackgroundWidth, places::BackgroundHeight},
+    // Wider than the window: the columns beyond its right edge are left out.
+    {"Image3", Shown::Opaque, places::BackgroundWidth, places::BackgroundHeight,
+     places::ClientWidth},
     {"Image1", Shown::Keyed},
     {"Image4", Shown::Opaque},
     {"Image5", Shown::Keyed},
@@ -75,6 +78,8 @@ QImage Prepare(const QImage& picture, const Entry& e) {
     const QSize size = e.width ? QSize(e.width, e.height) : picture.size();
     if (img.size() != size)
         img = img.scaled(size, Qt::IgnoreAspectRatio, Qt::FastTransformation);
+    if (e.seenWidth)
+        img = img.copy(0, 0, e.seenWidth, img.height());
     return img.convertToFormat(e.shown == Shown::Keyed ? QImage::Format_ARGB32_Premultiplied
                                                        : QImage::Format_RGB32);
 }

@@ -140,7 +140,7 @@ void TImage::PictureChanged() {
         resize(own);
     const QSize target = stretch_ ? size() : own;
     if (prepared_.load && prepared_.transparent == transparent_ &&
-        prepared_.shown.size() == target) {
+        Covers(prepared_.shown.size(), target)) {
         // Already in the pixmap's own format: the pixmap wraps the pixels.
         shown_ = QPixmap::fromImage(prepared_.shown);
         showsPrepared_ = true;
@@ -151,8 +151,25 @@ void TImage::PictureChanged() {
         shown_ = QPixmap::fromImage(img);
     }
     // An opaque picture covering the control spares painting what lies under it.
-    setAttribute(Qt::WA_OpaquePaintEvent, !transparent_ && shown_.size() == size());
+    setAttribute(Qt::WA_OpaquePaintEvent, !transparent_ && Covers(shown_.size(), size()));
     update();
+}
+
+bool TImage::Covers(QSize shown, QSize target) const {
+    if (shown == target)
+        return true;
+    // Or all of it that lies inside the parent, where it is ever seen.
+    const QWidget* parent = parentWidget();
+    if (!parent || shown.width() > target.width() || shown.height() > target.height())
+        return false;
+    return QRect(pos(), shown).contains(QRect(pos(), target) & parent->rect());
+}
+
+void TImage::moveEvent(QMoveEvent* event) {
+    TControl<QWidget>::moveEvent(event);
+    // Moved, a picture cut at the parent's edge may no longer cover it.
+    if (!shown_.isNull() && shown_.size() != (stretch_ ? size() : PictureSize()))
+        PictureChanged();
 }
 
 void TImage::paintEvent(QPaintEvent* event) {

@@ -75,7 +75,8 @@ struct TPreparedPicture {
 
 // A picture control without input. Its picture is prepared for display when
 // it changes (stretched, key colour masked), never while painting; a picture
-// prepared beforehand for the way the control shows it is shown as it is.
+// prepared beforehand for the way the control shows it is shown as it is,
+// also one that leaves out what lies beyond its parent's edges.
 class TImage : public TControl<QWidget> {
     Q_OBJECT
 
@@ -100,11 +101,15 @@ public:
     bool ShowsPrepared() const { return showsPrepared_; }
 
 protected:
+    void moveEvent(QMoveEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
 
 private:
     friend class TCanvas;
     void PictureChanged();
+    // Whether pixels of size `shown` cover the control at size `target`, or
+    // all of it that its parent shows.
+    bool Covers(QSize shown, QSize target) const;
     QSize PictureSize() const;
     // The picture's own pixels, loaded or made blank now if they are not yet.
     QImage& Bitmap() const;
