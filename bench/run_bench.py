@@ -360,7 +360,7 @@ def callgrind_parts(folder):
         with open(os.path.join(folder, name)) as f:
             for line in f:
                 if line.startswith("desc: Trigger: Client Request: "):
-                    desc = line.split(": ", 2)[2].strip()
+                    desc = line.rsplit(": ", 1)[1].strip()
                 elif line.startswith(("summary:", "totals:")):
                     total = int(line.split()[1])
         if desc and total is not None:
