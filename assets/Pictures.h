@@ -18,8 +18,10 @@ struct Prepared {
     // Made see-through where the picture has its key colour (premultiplied
     // ARGB32), or opaque (RGB32).
     bool keyed;
-    int shownWidth, shownHeight; // the size it is drawn at
-    const uint32_t* pixels;      // shownWidth x shownHeight
+    int drawnWidth, drawnHeight; // the size it is drawn at
+    // The part of that the window ever shows, from the top left.
+    int shownWidth, shownHeight;
+    const uint32_t* pixels; // shownWidth x shownHeight
 };
 
 struct IconImage {

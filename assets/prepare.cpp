@@ -194,6 +194,8 @@ int main(int argc, char** argv) {
         table += "    {\"" + std::string(e.name) + "\", " + std::to_string(picture.width()) + ", " +
                  std::to_string(picture.height()) + ", " +
                  (e.shown == Shown::Keyed ? "true" : "false") + ", " +
+                 std::to_string(e.width ? e.width : picture.width()) + ", " +
+                 std::to_string(e.height ? e.height : picture.height()) + ", " +
                  std::to_string(shown.width()) + ", " + std::to_string(shown.height()) + ", " +
                  e.name + "},\n";
     }
