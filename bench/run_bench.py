@@ -16,7 +16,7 @@ Usage: run_bench.py --game PATH --floor-colour PATH --floor-texts PATH
                     [--results FILE.md] [--runs N] [--turns N] [--idle SECONDS]
                     [--play-iterations N] [--counted-turns N]
 
-Start-up, turns and idle run under Xvfb + openbox (tests/e2e/xharness.py
+Start-up, turns and idle run under Xvfb + openbox (tools/xharness
 starts them); the screen is read with python3-xlib.
 """
 
