@@ -18,13 +18,34 @@ struct Prepared {
     // Made see-through where the picture has its key colour (premultiplied
     // ARGB32), or opaque (RGB32).
     bool keyed;
-    int shownWidth, shownHeight; // the size it is drawn at
-    const uint32_t* pixels;      // shownWidth x shownHeight
+    int drawnWidth, drawnHeight; // the size it is drawn at
+    // The part of that the window ever shows, from the top left.
+    int shownWidth, shownHeight;
+    const uint32_t* pixels; // shownWidth x shownHeight
 };
 
 struct IconImage {
     int size;               // square
     const uint32_t* pixels; // premultiplied ARGB32
+};
+
+// A push button's bevel as the style drew it at build time, in every state
+// a button can be in, for the picture buttons' size at a ratio of 1.
+struct BevelLook {
+    uint32_t state;         // QStyle::State
+    const uint32_t* pixels; // width x height, premultiplied ARGB32
+};
+
+struct Bevels {
+    const char* style; // QStyle::name()
+    int width, height;
+    // The palette it was drawn with: for every group and role in order, the
+    // brush's style and its colour (ARGB).
+    const uint32_t* palette;
+    int paletteCount; // pairs
+    uint32_t states;  // the state bits drawn over
+    const BevelLook* looks;
+    int lookCount;
 };
 
 // nullptr when there is no such picture.
@@ -47,5 +68,6 @@ extern const int PreparedCount;
 extern const IconImage IconImages[];
 extern const int IconImageCount;
 extern const char* const IconName;
+extern const Bevels PushButtonBevels;
 
 } // namespace pictures

@@ -3,20 +3,29 @@
 // BMP is turned into the pixels the window paints (the key colour made
 // see-through where its component draws transparently, enlarged where it
 // stretches, in the 32-bit formats the screen's pixmaps use) and the icon
-// into its two images, all written into a C++ source as plain arrays.
+// into its two images, all written into a C++ source as plain arrays. The
+// picture buttons' bevels are drawn too, by the style this Qt picks, in
+// every state a button can be in: the game draws them from here where its
+// style, palette, size and ratio are the same.
 //
 // Usage: patamoko-prepare ASSETS_DIR OUT.cpp
 #include "KeyColour.h"
 #include "Places.h"
 
+#include <QApplication>
 #include <QFile>
 #include <QImage>
 #include <QImageReader>
+#include <QPainter>
+#include <QPushButton>
 #include <QString>
+#include <QStyle>
+#include <QStyleOptionButton>
 
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -29,12 +38,15 @@ struct Entry {
     const char* name; // the BMP without .bmp
     Shown shown;
     int width = 0, height = 0; // the size it is drawn at; 0: its own
+    int seenWidth = 0;         // the columns the window ever shows of it; 0: all
 };
 
 // How the layout shows each picture. A picture shown otherwise still
 // works, prepared at run time; the window test tells when that happens.
 const Entry Entries[] = {
-    {"Image3", Shown::Opaque, places::BackgroundWidth, places::BackgroundHeight},
+    // Wider than the window: the columns beyond its right edge are left out.
+    {"Image3", Shown::Opaque, places::BackgroundWidth, places::BackgroundHeight,
+     places::ClientWidth},
     {"Image1", Shown::Keyed},
     {"Image4", Shown::Opaque},
     {"Image5", Shown::Keyed},
@@ -66,6 +78,8 @@ QImage Prepare(const QImage& picture, const Entry& e) {
     const QSize size = e.width ? QSize(e.width, e.height) : picture.size();
     if (img.size() != size)
         img = img.scaled(size, Qt::IgnoreAspectRatio, Qt::FastTransformation);
+    if (e.seenWidth)
+        img = img.copy(0, 0, e.seenWidth, img.height());
     return img.convertToFormat(e.shown == Shown::Keyed ? QImage::Format_ARGB32_Premultiplied
                                                        : QImage::Format_RGB32);
 }
@@ -84,11 +98,86 @@ void WritePixels(std::string& out, const std::string& symbol, const QImage& img)
     out += "\n};\n";
 }
 
+// A push button as the game makes its picture buttons, with its style's
+// option at hand.
+class Button final : public QPushButton {
+public:
+    Button() {
+        setAutoDefault(false);
+        resize(places::ButtonWidth, places::ButtonHeight);
+        ensurePolished();
+    }
+    QStyleOptionButton Option() const {
+        QStyleOptionButton o;
+        initStyleOption(&o);
+        return o;
+    }
+};
+
+// The state bits a push button's style option can have but the focus,
+// which the buttons draw themselves.
+constexpr QStyle::StateFlag BevelStates[] = {
+    QStyle::State_Enabled,   QStyle::State_Active, QStyle::State_KeyboardFocusChange,
+    QStyle::State_MouseOver, QStyle::State_Sunken, QStyle::State_Raised,
+    QStyle::State_On,
+};
+
+// Every combination of those states drawn; equal looks written once.
+void WriteBevels(std::string& out, std::string& table) {
+    Button button;
+    QStyle* style = button.style();
+    QStyleOptionButton option = button.Option();
+    uint32_t all = 0;
+    for (QStyle::StateFlag f : BevelStates)
+        all |= f;
+    std::vector<QImage> looks;
+    std::string states = "const BevelLook BevelLooks[] = {\n";
+    const unsigned combinations = 1u << std::size(BevelStates);
+    for (unsigned bits = 0; bits < combinations; ++bits) {
+        QStyle::State state;
+        for (std::size_t i = 0; i < std::size(BevelStates); ++i)
+            if (bits & (1u << i))
+                state |= BevelStates[i];
+        option.state = state;
+        option.features = QStyleOptionButton::None;
+        QImage look(button.size(), QImage::Format_ARGB32_Premultiplied);
+        look.fill(Qt::transparent);
+        QPainter p(&look);
+        style->drawControl(QStyle::CE_PushButtonBevel, &option, &p, &button);
+        p.end();
+        std::size_t n = 0;
+        while (n < looks.size() && looks[n] != look)
+            ++n;
+        if (n == looks.size()) {
+            looks.push_back(look);
+            WritePixels(out, "Bevel" + std::to_string(n), look);
+        }
+        states +=
+            "    {" + std::to_string(uint32_t(state)) + "u, Bevel" + std::to_string(n) + "},\n";
+    }
+    states += "};\n";
+    std::string palette = "const uint32_t BevelPalette[] = {";
+    int pairs = 0;
+    for (int g = 0; g < QPalette::NColorGroups; ++g) {
+        for (int r = 0; r < QPalette::NColorRoles; ++r, ++pairs) {
+            const QBrush& b = option.palette.brush(QPalette::ColorGroup(g), QPalette::ColorRole(r));
+            palette += (pairs % 4 ? " " : "\n") + std::to_string(int(b.style())) + ", 0x" +
+                       QString::number(b.color().rgba(), 16).toStdString() + "u,";
+        }
+    }
+    out += palette + "\n};\n" + states;
+    table += "extern const Bevels PushButtonBevels = {\"" + style->name().toStdString() + "\", " +
+             std::to_string(button.width()) + ", " + std::to_string(button.height()) +
+             ", BevelPalette, " + std::to_string(pairs) + ", " + std::to_string(all) +
+             "u, BevelLooks, " + std::to_string(combinations) + "};\n";
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
     if (argc != 3)
         Fail("usage: patamoko-prepare ASSETS_DIR OUT.cpp");
+    QApplication app(argc, argv);
     const QString dir = QString::fromLocal8Bit(argv[1]);
     std::string out = "// Made by patamoko-prepare from the pictures in assets/; do not edit.\n"
                       "#include \"Pictures.h\"\n\n#include <cstdint>\n\n"
@@ -105,6 +194,8 @@ int main(int argc, char** argv) {
         table += "    {\"" + std::string(e.name) + "\", " + std::to_string(picture.width()) + ", " +
                  std::to_string(picture.height()) + ", " +
                  (e.shown == Shown::Keyed ? "true" : "false") + ", " +
+                 std::to_string(e.width ? e.width : picture.width()) + ", " +
+                 std::to_string(e.height ? e.height : picture.height()) + ", " +
                  std::to_string(shown.width()) + ", " + std::to_string(shown.height()) + ", " +
                  e.name + "},\n";
     }
@@ -128,8 +219,11 @@ int main(int argc, char** argv) {
         table += "    {" + std::to_string(image.width()) + ", " + symbol + "},\n";
     }
     table += "};\nextern const int IconImageCount = " + std::to_string(count) +
-             ";\nextern const char* const IconName = \"" + IconFile +
-             "\";\n\n} // namespace pictures\n";
+             ";\nextern const char* const IconName = \"" + IconFile + "\";\n";
+    // The bevels' arrays go before the table closes the unnamed namespace.
+    std::string bevels;
+    WriteBevels(out, bevels);
+    table += bevels + "\n} // namespace pictures\n";
     out += table;
 
     QFile f(QString::fromLocal8Bit(argv[2]));

@@ -5,7 +5,10 @@
 //
 // Prints one JSON object. Runs on Qt's offscreen platform unless
 // QT_QPA_PLATFORM says otherwise.
-// Usage: bench-play [--iterations N] [--trace-allocs]
+// With --instructions, run under callgrind with collection off, it counts
+// only each measured release and its repaint, and dumps the turns' and the
+// frame moves' counts apart (parts "turns" and "moves").
+// Usage: bench-play [--iterations N] [--trace-allocs] [--instructions]
 #include "AllocCounter.h"
 #include "Application.h"
 #include "Puzzle.h"
@@ -20,6 +23,13 @@
 #include <QRegion>
 #include <QTest>
 
+#if __has_include(<valgrind/callgrind.h>)
+#include <valgrind/callgrind.h>
+#define PATAMOKO_HAVE_CALLGRIND 1
+#else
+#define PATAMOKO_HAVE_CALLGRIND 0
+#endif
+
 #include <cxxabi.h>
 #include <dirent.h>
 #include <dlfcn.h>
@@ -32,6 +42,7 @@
 #include <cstring>
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -236,13 +247,38 @@ double ProcessCpuMicros() {
     clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
     return double(t.tv_sec) * 1e6 + double(t.tv_nsec) / 1e3;
 }
+// Under callgrind (run with collection off) the measured spans are counted.
+struct Counter {
+    bool on = false;
+    void Toggle() const {
+#if PATAMOKO_HAVE_CALLGRIND
+        if (on)
+            CALLGRIND_TOGGLE_COLLECT;
+#endif
+    }
+    // Ends a part: its counts go into a dump of their own, named `part`.
+    void Dump(const char* part) const {
+#if PATAMOKO_HAVE_CALLGRIND
+        if (on) {
+            CALLGRIND_DUMP_STATS_AT(part);
+            CALLGRIND_ZERO_STATS;
+        }
+#else
+        (void)part;
+#endif
+    }
+};
+
 template <typename Action>
-Measured Measure(const PaintRecorder& rec, bool keepStacks, bool trace, Action&& action) {
+Measured Measure(const PaintRecorder& rec, bool keepStacks, bool trace, Action&& action,
+                 const Counter& counter = {}) {
     alloccounter::Arm(keepStacks, trace);
     const double cpu0 = ProcessCpuMicros();
     const auto t0 = Clock::now();
+    counter.Toggle();
     action();
     const auto t1 = Drain(rec.count ? Clock::now() : t0);
+    counter.Toggle();
     const double cpu1 = ProcessCpuMicros();
     const alloccounter::Counts counts = alloccounter::Disarm();
     return {std::chrono::duration<double, std::micro>(t1 - t0).count(), cpu1 - cpu0, counts};
@@ -402,23 +438,33 @@ int Threads() {
     std::exit(1);
 }
 
-} // namespace
-
-int main(int argc, char** argv) {
+struct Options {
     int iterations = 300;
     bool traceAllocs = false;
+    bool instructions = false; // under callgrind: count only the measured spans
+};
+
+Options ParseOptions(int argc, char** argv) {
+    Options o;
     for (int i = 1; i < argc; ++i) {
         if (!std::strcmp(argv[i], "--iterations") && i + 1 < argc)
-            iterations = std::max(1, std::atoi(argv[++i]));
+            o.iterations = std::max(1, std::atoi(argv[++i]));
         else if (!std::strcmp(argv[i], "--trace-allocs"))
-            traceAllocs = true;
+            o.traceAllocs = true;
+        else if (!std::strcmp(argv[i], "--instructions"))
+            o.instructions = true;
         else
-            Fail("usage: bench-play [--iterations N] [--trace-allocs]");
+            Fail("usage: bench-play [--iterations N] [--trace-allocs] [--instructions]");
     }
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+#if !PATAMOKO_HAVE_CALLGRIND
+    if (o.instructions)
+        Fail("built without valgrind's callgrind.h: no instruction counts");
+#endif
+    return o;
+}
 
-    // The program's own start-up steps, timed one by one.
+// The program's own start-up steps, timed one by one, up to the first frame.
+QJsonArray StartUp(const char* program, std::unique_ptr<TApplication>& app) {
     QJsonArray phases;
     auto phaseStart = Clock::now();
     const auto phase = [&](const char* name) {
@@ -431,7 +477,7 @@ int main(int argc, char** argv) {
         phaseStart = Clock::now();
     };
     SetUpDisplay();
-    TApplication app(argv[0]);
+    app = std::make_unique<TApplication>(program);
     phase("application object");
     SetUpApplication();
     phase("title and icon");
@@ -442,78 +488,87 @@ int main(int argc, char** argv) {
     if (!QTest::qWaitForWindowActive(Form1))
         Fail("the window did not become active");
     phase("show until the first frame is up");
+    return phases;
+}
 
-    PaintRecorder rec;
-    recorder = &rec;
-    Form1->installEventFilter(&rec);
-    for (QWidget* w : Form1->findChildren<QWidget*>())
-        w->installEventFilter(&rec);
-    Form1->BitBtn5->setFocus();
-    DrainUnmeasured();
+struct Run {
+    const Options& options;
+    PaintRecorder& rec;
+    Counter counter;
+    static constexpr int warmup = 20;
 
-    const TurnPlace place = PickTurnPlace();
-    if (place.stage < 0)
-        Fail("no stage has a turn that changes the board without reaching the goal");
-    DrainUnmeasured();
-    const int warmup = 20;
+    // A measured release is counted, without the heap blocks' call stacks.
+    Measured Release(int digit, bool measured, bool keep, bool trace) {
+        if (counter.on)
+            return Measure(
+                rec, false, false, [digit] { KeypadRelease(digit); },
+                measured ? counter : Counter{});
+        return Measure(rec, keep, trace, [digit] { KeypadRelease(digit); });
+    }
 
-    // --- Turns: keypad 6 (clockwise) and 4 (counter-clockwise) in turn,
-    // so the board goes back and forth between two states.
-    MoveFrameTo(place.pos);
-    Tally turns;
-    for (int i = 0; i < warmup + iterations; ++i) {
-        const int digit = (i % 2 == 0) ? 6 : 4;
-        if (digit == 6 && PuzzleState.MoveCount >= MaxMoveCount - 2) {
-            LoadStage(place.stage); // the counter back to 0, outside the measurement
+    // Keypad 6 (clockwise) and 4 (counter-clockwise) in turn, so the board
+    // goes back and forth between two states.
+    Tally Turns(const TurnPlace& place) {
+        MoveFrameTo(place.pos);
+        Tally turns;
+        for (int i = 0; i < warmup + options.iterations; ++i) {
+            const int digit = (i % 2 == 0) ? 6 : 4;
+            if (digit == 6 && PuzzleState.MoveCount >= MaxMoveCount - 2) {
+                LoadStage(place.stage); // the counter back to 0, outside the measurement
+                DrainUnmeasured();
+            }
+            KeypadPress(digit);
             DrainUnmeasured();
+            const int32_t before = PuzzleState.MoveCount;
+            const Cells boardBefore = PuzzleState.Board;
+            const QRegion allowed =
+                QRegion(Form1->Waku->geometry()) + QRegion(Form1->Te->geometry());
+            const bool measured = i >= warmup;
+            const bool keep = measured && KeepsStacks(i - warmup);
+            const Measured m = Release(digit, measured, keep, options.traceAllocs && i == warmup);
+            if (PuzzleState.MoveCount != before + 1 || PuzzleState.Board == boardBefore)
+                Fail("the keypad did not turn the block");
+            if (!measured) {
+                rec.Reset();
+                continue;
+            }
+            turns.Add(rec, allowed, keep ? -1.0 : m.micros, m.cpuMicros, m.counts);
         }
-        KeypadPress(digit);
-        DrainUnmeasured();
-        const int32_t before = PuzzleState.MoveCount;
-        const Cells boardBefore = PuzzleState.Board;
-        const QRegion allowed = QRegion(Form1->Waku->geometry()) + QRegion(Form1->Te->geometry());
-        const bool keep = i >= warmup && KeepsStacks(i - warmup);
-        const Measured m =
-            Measure(rec, keep, traceAllocs && i == warmup, [digit] { KeypadRelease(digit); });
-        if (PuzzleState.MoveCount != before + 1 || PuzzleState.Board == boardBefore)
-            Fail("the keypad did not turn the block");
-        if (i < warmup) {
-            rec.Reset();
-            continue;
-        }
-        turns.Add(rec, allowed, keep ? -1.0 : m.micros, m.cpuMicros, m.counts);
+        return turns;
     }
 
-    // --- Frame moves: keypad 3 and 1, right and left between two places.
-    MoveFrameTo(7);
-    Tally moves;
-    for (int i = 0; i < warmup + iterations; ++i) {
-        const int digit = (i % 2 == 0) ? 3 : 1;
-        KeypadPress(digit);
-        DrainUnmeasured();
-        const int32_t before = WakuPos;
-        const QRect oldPlace = Form1->Waku->geometry();
-        const bool keep = i >= warmup && KeepsStacks(i - warmup);
-        const Measured m =
-            Measure(rec, keep, traceAllocs && i == warmup, [digit] { KeypadRelease(digit); });
-        const QRect newPlace = Form1->Waku->geometry();
-        if (WakuPos == before || newPlace == oldPlace)
-            Fail("the keypad did not move the frame");
-        if (i < warmup) {
-            rec.Reset();
-            continue;
+    // Keypad 3 and 1, right and left between two places.
+    Tally Moves() {
+        MoveFrameTo(7);
+        Tally moves;
+        for (int i = 0; i < warmup + options.iterations; ++i) {
+            const int digit = (i % 2 == 0) ? 3 : 1;
+            KeypadPress(digit);
+            DrainUnmeasured();
+            const int32_t before = WakuPos;
+            const QRect oldPlace = Form1->Waku->geometry();
+            const bool measured = i >= warmup;
+            const bool keep = measured && KeepsStacks(i - warmup);
+            const Measured m = Release(digit, measured, keep, options.traceAllocs && i == warmup);
+            const QRect newPlace = Form1->Waku->geometry();
+            if (WakuPos == before || newPlace == oldPlace)
+                Fail("the keypad did not move the frame");
+            if (!measured) {
+                rec.Reset();
+                continue;
+            }
+            moves.Add(rec, QRegion(oldPlace) + QRegion(newPlace), keep ? -1.0 : m.micros,
+                      m.cpuMicros, m.counts);
         }
-        moves.Add(rec, QRegion(oldPlace) + QRegion(newPlace), keep ? -1.0 : m.micros, m.cpuMicros,
-                  m.counts);
+        return moves;
     }
 
-    // --- The two halves of a turn apart, to tell where its time goes: the
-    // turn counter's new caption alone, and the block's cells alone.
-    // Median time and big heap blocks per iteration.
-    const auto timeParts = [&](const std::function<void(int)>& change) {
+    // One half of a turn apart, to tell where its time goes: median time
+    // and big heap blocks per iteration.
+    QJsonObject Part(const std::function<void(int)>& change) {
         std::vector<double> t;
         uint64_t big = 0;
-        for (int i = 0; i < warmup + iterations; ++i) {
+        for (int i = 0; i < warmup + options.iterations; ++i) {
             const Measured m = Measure(rec, false, false, [&] { change(i); });
             if (rec.count == 0)
                 Fail("a part of the turn painted nothing");
@@ -525,33 +580,74 @@ int main(int argc, char** argv) {
         }
         std::sort(t.begin(), t.end());
         return QJsonObject{{"median_us", t[t.size() / 2]},
-                           {"big_allocs_per_iteration", double(big) / double(iterations)}};
-    };
-    MoveFrameTo(place.pos);
-    const QJsonObject labelPart = timeParts([](int i) {
-        Form1->Te->SetCaption(QStringLiteral("%1/%2").arg(i % 2 ? 1 : 2).arg(PuzzleState.ParMoves));
-    });
-    const QJsonObject cellsPart = timeParts([](int i) {
-        TurnBlock(WakuPos, i % 2 ? TurnCCW : TurnCW);
-        DrawBoard();
-    });
+                           {"big_allocs_per_iteration", double(big) / double(options.iterations)}};
+    }
 
-    QJsonObject turnSummary = Summary(turns);
-    turnSummary.insert("label_only", labelPart);
-    turnSummary.insert("cells_only", cellsPart);
-    const QJsonObject moveSummary = Summary(moves);
+    // The turn counter's new caption alone, and the block's cells alone.
+    void AddParts(QJsonObject& turnSummary, const TurnPlace& place) {
+        MoveFrameTo(place.pos);
+        turnSummary.insert(
+            "label_only", Part([](int i) {
+                Form1->Te->SetCaption(
+                    QStringLiteral("%1/%2").arg(i % 2 ? 1 : 2).arg(PuzzleState.ParMoves));
+            }));
+        turnSummary.insert("cells_only", Part([](int i) {
+                               TurnBlock(WakuPos, i % 2 ? TurnCCW : TurnCW);
+                               DrawBoard();
+                           }));
+    }
+};
+
+void WatchPaints(PaintRecorder& rec) {
+    recorder = &rec;
+    Form1->installEventFilter(&rec);
+    for (QWidget* w : Form1->findChildren<QWidget*>())
+        w->installEventFilter(&rec);
+    Form1->BitBtn5->setFocus();
+    DrainUnmeasured();
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    const Options options = ParseOptions(argc, argv);
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    std::unique_ptr<TApplication> app;
+    const QJsonArray phases = StartUp(argv[0], app);
+
+    PaintRecorder rec;
+    WatchPaints(rec);
+    const TurnPlace place = PickTurnPlace();
+    if (place.stage < 0)
+        Fail("no stage has a turn that changes the board without reaching the goal");
+    DrainUnmeasured();
+
+    Run run{options, rec, {options.instructions}};
+    run.counter.Dump("start"); // nothing counted yet: collection starts off
+    const Tally turns = run.Turns(place);
+    run.counter.Dump("turns");
+    const Tally moves = run.Moves();
+    run.counter.Dump("moves");
+
     QJsonObject out{
         {"platform", QGuiApplication::platformName()},
-        {"alloc_counter", alloccounter::Available()},
-        {"big_block_bytes", int(alloccounter::BigBlock)},
-        {"startup_phases", phases},
-        {"threads_after_play", Threads()},
+        {"iterations", options.iterations},
         {"turn_stage", place.stage + 1},
         {"turn_position", place.pos},
         {"turn_changed_cells", place.changed},
-        {"turn", turnSummary},
-        {"move", moveSummary},
     };
+    if (!options.instructions) {
+        // Under callgrind only the counts mean anything.
+        QJsonObject turnSummary = Summary(turns);
+        run.AddParts(turnSummary, place);
+        out.insert("alloc_counter", alloccounter::Available());
+        out.insert("big_block_bytes", int(alloccounter::BigBlock));
+        out.insert("startup_phases", phases);
+        out.insert("threads_after_play", Threads());
+        out.insert("turn", turnSummary);
+        out.insert("move", Summary(moves));
+    }
     std::fputs(QJsonDocument(out).toJson(QJsonDocument::Indented).constData(), stdout);
     Application->DestroyForms();
     Form1 = nullptr;

@@ -4,6 +4,7 @@
 #include "Pictures.h"
 #include "Product.h"
 
+#include <QApplication>
 #include <QIcon>
 #include <QPalette>
 
@@ -206,6 +207,27 @@ TPreparedPicture LoadPicture(const char* name) {
             [&picture] { return pictures::Original(picture); }};
 }
 
+// The picture buttons' bevels as drawn at build time.
+const TPreparedBevels& PictureButtonBevels() {
+    static const TPreparedBevels bevels = [] {
+        const pictures::Bevels& b = pictures::PushButtonBevels;
+        TPreparedBevels out{QString::fromLatin1(b.style),
+                            QSize(b.width, b.height),
+                            {},
+                            QStyle::State(int(b.states)),
+                            {}};
+        for (int i = 0; i < b.paletteCount; ++i)
+            out.palette.emplace_back(Qt::BrushStyle(b.palette[2 * i]), b.palette[2 * i + 1]);
+        for (int i = 0; i < b.lookCount; ++i)
+            out.looks.emplace_back(QStyle::State(int(b.looks[i].state)),
+                                   QImage(reinterpret_cast<const uchar*>(b.looks[i].pixels),
+                                          b.width, b.height, qsizetype(b.width) * 4,
+                                          QImage::Format_ARGB32_Premultiplied));
+        return out;
+    }();
+    return bevels;
+}
+
 QFont MakeFont(const FontDef& def) {
     return LayoutFont(Text(def.name), def.height);
 }
@@ -252,6 +274,7 @@ void Apply(TForm1& form, TButton& w, const Props& p) {
 
 void Apply(TForm1& form, TBitBtn& w, const Props& p) {
     ApplyButton(form, w, p);
+    w.SetPreparedBevels(&PictureButtonBevels());
     w.SetGlyph(pictures::Shown(FindPicture(p.picture))); // a glyph's own pixels
     if (const auto op = ButtonOp(form, &w)) {
         const auto& ops = patamoko::KeypadOps;
@@ -298,6 +321,12 @@ void Build(TForm1& form) {
     form.setWindowIcon(pictures::Icon(Window.icon));
     form.OnCreate = [&form](QObject* sender) { (form.*Window.onCreate)(sender); };
 
+    // While the controls are made the form's font is the application's: a
+    // line edit lays its text out in the application's font as it is made,
+    // before it has the form's, and would load Qt's default font for it,
+    // which no control of the window shows.
+    const QFont applicationFont = QApplication::font();
+    QApplication::setFont(form.font());
     std::vector<std::pair<int, QWidget*>> windowed; // {tab order, control}
     for (const Component& c : Components) {
         std::visit(
@@ -320,6 +349,7 @@ void Build(TForm1& form) {
             },
             c.field);
     }
+    QApplication::setFont(applicationFont);
     // Controls with a window of their own lie above every picture and label,
     // in creation order among themselves.
     for (const auto& [order, w] : windowed)

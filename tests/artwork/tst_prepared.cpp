@@ -69,11 +69,14 @@ private slots:
         // Shown over the embedded pixels, not a copy of them.
         QCOMPARE(static_cast<const void*>(shown.constBits()), static_cast<const void*>(p.pixels));
 
-        // Drawn at another size only by enlarging without smoothing.
+        // Drawn at another size only by enlarging without smoothing, and
+        // kept of that only what the window shows.
+        const QSize drawn(p.drawnWidth, p.drawnHeight);
+        QVERIFY(drawn.width() >= shown.width() && drawn.height() >= shown.height());
         const QImage source =
-            shown.size() == bmp.size()
-                ? bmp
-                : bmp.scaled(shown.size(), Qt::IgnoreAspectRatio, Qt::FastTransformation);
+            (drawn == bmp.size() ? bmp
+                                 : bmp.scaled(drawn, Qt::IgnoreAspectRatio, Qt::FastTransformation))
+                .copy(QRect(QPoint(0, 0), shown.size()));
         QImage expected(source.size(), shown.format());
         const QRgb key = bmp.pixel(0, bmp.height() - 1);
         for (int y = 0; y < source.height(); ++y)

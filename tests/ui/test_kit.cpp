@@ -261,6 +261,34 @@ private slots:
         QCOMPARE(parent.grab().toImage().pixel(0, 1), qRgb(0x79, 0x79, 0x7E));
     }
 
+    // A picture wider than its parent, prepared without the columns beyond
+    // the parent's edge, is shown as made and covers what is seen of the
+    // control; moved so that the left-out columns would show, the control
+    // prepares the whole from the picture's own pixels.
+    void preparedPictureCutAtTheParentsEdge() {
+        QImage own(2, 1, QImage::Format_RGB32);
+        own.setPixel(0, 0, qRgb(0x10, 0x20, 0x30));
+        own.setPixel(1, 0, qRgb(0x40, 0x50, 0x60));
+        const QImage seen = own.scaled(4, 2).copy(0, 0, 3, 2); // stretched to 4x2, 3 seen
+        const TPreparedPicture prepared{own.size(), false, seen, [own] { return own; }};
+        TForm parent;
+        parent.setFixedSize(3, 2);
+        auto* img = new TImage(&parent);
+        img->setGeometry(0, 0, 4, 2);
+        img->SetStretch(true);
+        img->SetPicture(prepared);
+        QVERIFY(img->ShowsPrepared());
+        QVERIFY(img->testAttribute(Qt::WA_OpaquePaintEvent));
+        QCOMPARE(parent.grab().toImage().convertToFormat(QImage::Format_RGB32), seen);
+        parent.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&parent));
+        img->SetLeft(-1);
+        QVERIFY(!img->ShowsPrepared());
+        QCOMPARE(img->Shown().size(), QSize(4, 2));
+        QCOMPARE(parent.grab().toImage().convertToFormat(QImage::Format_RGB32).pixel(2, 1),
+                 qRgb(0x40, 0x50, 0x60));
+    }
+
     // A prepared picture is shown as made when the control shows it the way
     // it was made for; shown otherwise, the control prepares it from its own
     // pixels itself.
@@ -304,7 +332,9 @@ private slots:
         opaque->SetPicture(prepared);
         QVERIFY(!opaque->ShowsPrepared());
         QCOMPARE(opaque->Shown().toImage().pixel(0, 1), key);
-        auto* big = new TImage(&form);
+        TForm roomy; // where all of the enlarged picture is seen
+        roomy.resize(8, 8);
+        auto* big = new TImage(&roomy);
         big->setGeometry(0, 0, 4, 4);
         big->SetTransparent(true);
         big->SetStretch(true);

@@ -1,20 +1,71 @@
-// Painting pictures: large pictures under a clip that opaque controls above
-// cut holes in are painted rectangle by rectangle, right, and without Qt's
-// raster engine starting threads to blend spans. Its own program, so that
-// no earlier paint has started those threads already.
+// Painting without starting threads or loading fonts nobody sees: the
+// window's first frame and its picture buttons in every state start no
+// thread and map no font file but the layout's; large pictures under a clip
+// that opaque controls above cut holes in are painted rectangle by
+// rectangle, right, and without Qt's raster engine starting threads to
+// blend spans. Its own program, so that no earlier paint has started those
+// threads or loaded those fonts already; the window's checks come first.
 #include "Controls.h"
+#include "Fonts.h"
+#include "Layout.h"
+#include "UiTest.h"
 
 #include <QApplication>
 #include <QDir>
+#include <QFile>
+#include <QProcess>
 #include <QScreen>
+#include <QSet>
+#include <QStandardPaths>
 #include <QTest>
+
+#include <functional>
 
 namespace {
 
+bool HaveProc() {
+    return QFile::exists(QStringLiteral("/proc/self/task")) &&
+           QFile::exists(QStringLiteral("/proc/self/maps"));
+}
+
+// The threads of this process, by name.
+QStringList ThreadNames() {
+    QStringList names;
+    const QDir tasks(QStringLiteral("/proc/self/task"));
+    for (const QString& tid : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile comm(tasks.filePath(tid + QStringLiteral("/comm")));
+        names << (comm.open(QIODevice::ReadOnly) ? QString::fromUtf8(comm.readAll()).trimmed()
+                                                 : QString());
+    }
+    return names;
+}
+
 int Threads() {
-    return int(QDir(QStringLiteral("/proc/self/task"))
-                   .entryList(QDir::Dirs | QDir::NoDotAndDotDot)
-                   .size());
+    return int(ThreadNames().size());
+}
+
+// The font files mapped into this process.
+QSet<QString> MappedFonts() {
+    QSet<QString> files;
+    QFile maps(QStringLiteral("/proc/self/maps"));
+    if (!maps.open(QIODevice::ReadOnly))
+        return files;
+    for (const QByteArray& line : maps.readAll().split('\n')) {
+        const int slash = line.indexOf('/');
+        const QString path = slash < 0 ? QString() : QString::fromUtf8(line.mid(slash));
+        if (path.endsWith(QLatin1String(".ttf")) || path.endsWith(QLatin1String(".otf")) ||
+            path.endsWith(QLatin1String(".ttc")))
+            files << path;
+    }
+    return files;
+}
+
+// The file fontconfig gives for a family; empty without fc-match.
+QString FontFile(const QString& family) {
+    QProcess fc;
+    fc.start(QStringLiteral("fc-match"), {QStringLiteral("-f"), QStringLiteral("%{file}"), family});
+    return fc.waitForFinished(10000) && fc.exitCode() == 0 ? QString::fromUtf8(fc.readAll())
+                                                           : QString();
 }
 
 QImage Filled(QSize size, QImage::Format format, bool keyed) {
@@ -30,12 +81,154 @@ QImage OnScreen(QWidget& w) {
     return w.screen()->grabWindow(w.winId()).toImage().convertToFormat(QImage::Format_RGB32);
 }
 
+// The names of the components that get a paint event.
+class PaintWatch final : public QObject {
+public:
+    explicit PaintWatch(QWidget* form) {
+        for (QWidget* w : form->findChildren<QWidget*>())
+            w->installEventFilter(this);
+    }
+    bool eventFilter(QObject* object, QEvent* event) override {
+        if (event->type() == QEvent::Paint && !painted.contains(object->objectName()))
+            painted << object->objectName();
+        return false;
+    }
+    QStringList painted;
+};
+
+void Keypad(int digit) {
+    QTest::keyClick(uitest::Win(), Qt::Key(Qt::Key_0 + digit), Qt::KeypadModifier);
+    for (int i = 0; i < 3; ++i)
+        QCoreApplication::processEvents();
+}
+
 } // namespace
 
 class PaintTest : public QObject {
     Q_OBJECT
 
 private slots:
+    // The picture buttons' bevels drawn as prepared: no pool thread for
+    // the style's rounded frames at the first frame, nor for any button's
+    // hover, press and focus, nor for the window drawn again whole.
+    void windowStartsNoThread() {
+        if (!HaveProc())
+            QSKIP("no /proc/self/task");
+        const QStringList before = ThreadNames();
+        uitest::OpenWindow();
+        for (const PictureButton& button : PictureButtons) {
+            TBitBtn* b = Form1->*button.field;
+            QTest::mouseMove(uitest::Win(), uitest::CentreOf(b));
+            QTest::mousePress(uitest::Win(), Qt::LeftButton, Qt::NoModifier, uitest::CentreOf(b));
+            QCoreApplication::processEvents();
+            QTest::mouseRelease(uitest::Win(), Qt::LeftButton, Qt::NoModifier, uitest::CentreOf(b));
+            QCoreApplication::processEvents();
+        }
+        Form1->repaint();
+        QCoreApplication::processEvents();
+        const QStringList after = ThreadNames();
+        QVERIFY2(!after.contains(QStringLiteral("Thread (pooled)")), qPrintable(after.join(u' ')));
+        QCOMPARE(after.size(), before.size());
+        uitest::CloseWindow();
+    }
+
+    // The window's first frame maps the layout's fonts and no other: not
+    // the application's default font, which no control shows.
+    void firstFrameMapsOnlyTheLayoutsFonts() {
+        if (!HaveProc())
+            QSKIP("no /proc/self/maps");
+        const QString defaultFile = FontFile(QApplication::font().family());
+        if (defaultFile.isEmpty())
+            QSKIP("no fc-match to find the default font's file");
+        QSet<QString> layoutFiles;
+        QStringList names{QString::fromUtf8(layout::Window.font.name)};
+        for (const layout::Component& c : layout::Components)
+            if (c.props.font)
+                names << QString::fromUtf8(c.props.font->name);
+        for (const QString& name : names)
+            layoutFiles << FontFile(InstalledFamily(name));
+        if (layoutFiles.contains(defaultFile))
+            QSKIP("the default font is one of the layout's");
+        uitest::OpenWindow();
+        QCoreApplication::processEvents();
+        const QSet<QString> mapped = MappedFonts();
+        uitest::CloseWindow();
+        QVERIFY2(mapped.intersects(layoutFiles),
+                 "the layout's fonts are not mapped: the check sees nothing");
+        QVERIFY2(!mapped.contains(defaultFile), qPrintable(defaultFile));
+        // Shaping text in the default font maps its file: the check above
+        // would see it.
+        QVERIFY(QFontMetrics(QApplication::font()).horizontalAdvance(QStringLiteral("Qt")) > 0);
+        QVERIFY2(MappedFonts().contains(defaultFile), qPrintable(defaultFile));
+    }
+
+    // A turn repaints the counter's digits and the cells, not the units
+    // beside the numbers, whose boxes the numbers' boxes touch; the screen
+    // then holds what the window draws afresh.
+    void aTurnRepaintsOnlyWhatChanged() {
+        uitest::OpenWindow();
+        Form1->BitBtn5->setFocus();
+        Keypad(2); // the frame onto stage 1's piece
+        Keypad(2);
+        const QString counter = Form1->Te->Caption();
+        PaintWatch watch(Form1);
+        Keypad(6);
+        QVERIFY(Form1->Te->Caption() != counter);
+        QVERIFY2(watch.painted.contains(QStringLiteral("Te")),
+                 qPrintable(watch.painted.join(u' ')));
+        for (const char* name : {"Label4", "Label2", "Stage"})
+            QVERIFY2(!watch.painted.contains(QLatin1String(name)),
+                     qPrintable(watch.painted.join(u' ')));
+        QCOMPARE(OnScreen(*Form1), Form1->grab().toImage().convertToFormat(QImage::Format_RGB32));
+        uitest::CloseWindow();
+    }
+
+    // Drawn from the prepared bevels, a picture button shows exactly what
+    // the style draws: raised, hovered, pressed, disabled, in an inactive
+    // window.
+    void preparedBevelsAreTheStyles() {
+        uitest::OpenWindow();
+        TBitBtn* b = Form1->BitBtn1;
+        auto& twin = *new TBitBtn(Form1); // the style's own drawing
+        twin.setGeometry(b->geometry());
+        twin.SetGlyph(b->Glyph());
+        twin.show();
+        struct Case {
+            const char* name;
+            std::function<void(TBitBtn&)> set;
+        };
+        const Case cases[] = {
+            {"raised", [](TBitBtn&) {}},
+            {"hovered", [](TBitBtn& w) { w.setAttribute(Qt::WA_UnderMouse, true); }},
+            {"pressed", [](TBitBtn& w) { w.setDown(true); }},
+            {"pressed, hovered",
+             [](TBitBtn& w) {
+                 w.setDown(true);
+                 w.setAttribute(Qt::WA_UnderMouse, true);
+             }},
+            {"disabled", [](TBitBtn& w) { w.setEnabled(false); }},
+        };
+        QWidget other;
+        for (const bool active : {true, false}) {
+            if (!active) {
+                other.show();
+                other.activateWindow();
+                QVERIFY(QTest::qWaitForWindowActive(&other));
+                QVERIFY(!Form1->isActiveWindow());
+            }
+            for (const Case& c : cases) {
+                for (TBitBtn* w : {b, &twin}) {
+                    w->setDown(false);
+                    w->setEnabled(true);
+                    w->setAttribute(Qt::WA_UnderMouse, false);
+                    c.set(*w);
+                }
+                QCOMPARE(b->grab().toImage(), twin.grab().toImage());
+            }
+        }
+        uitest::CloseWindow();
+    }
+
     void largePicturesUnderHoles() {
         if (!QDir(QStringLiteral("/proc/self/task")).exists())
             QSKIP("no /proc/self/task");
@@ -76,5 +269,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(PaintTest)
+PATAMOKO_UI_TEST_MAIN(PaintTest)
 #include "test_paint.moc"

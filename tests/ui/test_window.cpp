@@ -409,7 +409,10 @@ private slots:
         QCOMPARE(edit->text(), expected::SupportUrl);
         QLineEdit reference(expected::SupportUrl);
         reference.setReadOnly(true);
-        reference.setFont(edit->font());
+        // Every property of the edit's font, whichever of them it inherits.
+        QFont font = edit->font();
+        font.setResolveMask(QFont::AllPropertiesResolved);
+        reference.setFont(font);
         reference.setGeometry(edit->geometry());
         reference.setCursorPosition(0);
         QVERIFY(QFontMetrics(edit->font()).horizontalAdvance(expected::SupportUrl) > edit->width());

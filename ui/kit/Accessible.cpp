@@ -63,7 +63,7 @@ public:
     QString text(QAccessible::Text t) const override {
         switch (t) {
         case QAccessible::Name:
-            return widget()->accessibleName().isEmpty() ? Label()->text()
+            return widget()->accessibleName().isEmpty() ? Label()->Caption()
                                                         : widget()->accessibleName();
         case QAccessible::Description:
             return widget()->accessibleDescription();
@@ -79,7 +79,7 @@ public:
     }
 
 private:
-    const QLabel* Label() const { return static_cast<const QLabel*>(widget()); }
+    const TLabel* Label() const { return static_cast<const TLabel*>(widget()); }
 };
 
 // A single-line edit with its text for reading, caret and selection; Qt's

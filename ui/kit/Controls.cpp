@@ -4,6 +4,7 @@
 #include "KeyColour.h"
 #include "Keys.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QEvent>
 #include <QGuiApplication>
@@ -139,7 +140,7 @@ void TImage::PictureChanged() {
         resize(own);
     const QSize target = stretch_ ? size() : own;
     if (prepared_.load && prepared_.transparent == transparent_ &&
-        prepared_.shown.size() == target) {
+        Covers(prepared_.shown.size(), target)) {
         // Already in the pixmap's own format: the pixmap wraps the pixels.
         shown_ = QPixmap::fromImage(prepared_.shown);
         showsPrepared_ = true;
@@ -150,8 +151,25 @@ void TImage::PictureChanged() {
         shown_ = QPixmap::fromImage(img);
     }
     // An opaque picture covering the control spares painting what lies under it.
-    setAttribute(Qt::WA_OpaquePaintEvent, !transparent_ && shown_.size() == size());
+    setAttribute(Qt::WA_OpaquePaintEvent, !transparent_ && Covers(shown_.size(), size()));
     update();
+}
+
+bool TImage::Covers(QSize shown, QSize target) const {
+    if (shown == target)
+        return true;
+    // Or all of it that lies inside the parent, where it is ever seen.
+    const QWidget* parent = parentWidget();
+    if (!parent || shown.width() > target.width() || shown.height() > target.height())
+        return false;
+    return QRect(pos(), shown).contains(QRect(pos(), target) & parent->rect());
+}
+
+void TImage::moveEvent(QMoveEvent* event) {
+    TControl<QWidget>::moveEvent(event);
+    // Moved, a picture cut at the parent's edge may no longer cover it.
+    if (!shown_.isNull() && shown_.size() != (stretch_ ? size() : PictureSize()))
+        PictureChanged();
 }
 
 void TImage::paintEvent(QPaintEvent* event) {
@@ -203,10 +221,46 @@ TLabel::TLabel(QWidget* parent) : TControl<QLabel>(parent) {
     std::tie(ascent_, descent_) = TextCellRows(font());
 }
 
+const TLabel::Shaped& TLabel::Shape() const {
+    if (!shaped_.valid || shaped_.caption != caption_ || shaped_.font != font()) {
+        const QFontMetrics fm(font());
+        shaped_ = {caption_, font(), fm.horizontalAdvance(caption_), fm.boundingRect(caption_),
+                   true};
+    }
+    return shaped_;
+}
+
+QPoint TLabel::Baseline(int advance) const {
+    const int cell = ascent_ + descent_;
+    const Qt::Alignment a = alignment();
+    const int left = a & Qt::AlignRight     ? width() - advance
+                     : a & Qt::AlignHCenter ? (width() - advance) / 2
+                                            : 0;
+    const int top = a & Qt::AlignBottom    ? height() - cell
+                    : a & Qt::AlignVCenter ? (height() - cell) / 2
+                                           : 0;
+    return {left, top + ascent_};
+}
+
+QRect TLabel::Inked() const {
+    if (caption_.isEmpty())
+        return {};
+    const Shaped& s = Shape();
+    // A pixel around the glyphs' boxes for their antialiased edges.
+    return s.ink.translated(Baseline(s.advance)).adjusted(-1, -1, 1, 1) & rect();
+}
+
 void TLabel::SetCaption(const QString& caption) {
-    setText(caption);
+    if (caption == caption_)
+        return;
+    const QRect before = Inked();
+    caption_ = caption;
     FitText();
-    update();
+    update(QRegion(before) + Inked());
+    if (accessibleName().isEmpty()) {
+        QAccessibleEvent event(this, QAccessible::NameChanged);
+        QAccessible::updateAccessibility(&event);
+    }
 }
 
 void TLabel::SetAutoSize(bool on) {
@@ -217,7 +271,7 @@ void TLabel::SetAutoSize(bool on) {
 void TLabel::FitText() {
     // The size of the text cell, as wide as the text's advance.
     if (autoSize_)
-        resize(QFontMetrics(font()).horizontalAdvance(text()), ascent_ + descent_);
+        resize(Shape().advance, ascent_ + descent_);
 }
 
 void TLabel::changeEvent(QEvent* event) {
@@ -225,24 +279,15 @@ void TLabel::changeEvent(QEvent* event) {
     if (event->type() == QEvent::FontChange) {
         std::tie(ascent_, descent_) = TextCellRows(font());
         FitText();
+        update();
     }
 }
 
 void TLabel::paintEvent(QPaintEvent*) {
-    const QString caption = text();
-    const int advance = QFontMetrics(font()).horizontalAdvance(caption);
-    const int cell = ascent_ + descent_;
-    const Qt::Alignment a = alignment();
-    const int left = a & Qt::AlignRight     ? width() - advance
-                     : a & Qt::AlignHCenter ? (width() - advance) / 2
-                                            : 0;
-    const int top = a & Qt::AlignBottom    ? height() - cell
-                    : a & Qt::AlignVCenter ? (height() - cell) / 2
-                                           : 0;
     QPainter p(this);
     p.setFont(font());
     p.setPen(palette().color(QPalette::WindowText));
-    p.drawText(QPoint(left, top + ascent_), caption);
+    p.drawText(Baseline(Shape().advance), caption_);
 }
 
 // --- TButton, TBitBtn ------------------------------------------------------
@@ -315,6 +360,26 @@ void TButton::keyPressEvent(QKeyEvent* event) {
     TControl<QPushButton>::keyPressEvent(event);
 }
 
+const QImage* TPreparedBevels::Find(const QStyle& style, const QStyleOptionButton& option,
+                                    const QPaintDevice& device) const {
+    if ((option.state & ~states) || option.features != QStyleOptionButton::None ||
+        option.rect != QRect(QPoint(0, 0), size) || device.devicePixelRatio() != 1.0 ||
+        option.direction != Qt::LeftToRight || style.name() != this->style)
+        return nullptr;
+    std::size_t i = 0;
+    for (int g = 0; g < QPalette::NColorGroups; ++g) {
+        for (int r = 0; r < QPalette::NColorRoles; ++r, ++i) {
+            const QBrush& b = option.palette.brush(QPalette::ColorGroup(g), QPalette::ColorRole(r));
+            if (i >= palette.size() || palette[i] != std::pair(b.style(), b.color().rgba()))
+                return nullptr;
+        }
+    }
+    for (const auto& [state, look] : looks)
+        if (state == option.state)
+            return &look;
+    return nullptr;
+}
+
 void TButton::paintEvent(QPaintEvent*) {
     QStylePainter p(this);
     QStyleOptionButton option;
@@ -322,7 +387,16 @@ void TButton::paintEvent(QPaintEvent*) {
     // The style's own cue would show only after keyboard navigation, and
     // differently; the rectangle below stands for the focus instead.
     option.state &= ~QStyle::State_HasFocus;
-    p.drawControl(QStyle::CE_PushButton, option);
+    const QImage* bevel = bevels_ ? bevels_->Find(*style(), option, *p.device()) : nullptr;
+    if (bevel) {
+        // What the style's CE_PushButton draws, with the bevel drawn ahead.
+        p.drawImage(QPoint(0, 0), *bevel);
+        QStyleOptionButton label = option;
+        label.rect = style()->subElementRect(QStyle::SE_PushButtonContents, &option, this);
+        p.drawControl(QStyle::CE_PushButtonLabel, label);
+    } else {
+        p.drawControl(QStyle::CE_PushButton, option);
+    }
     if (hasFocus())
         DrawFocusRect(p, rect().adjusted(4, 4, -4, -4));
 }

@@ -10,6 +10,7 @@
 #include <QPixmap>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QStyle>
 #include <QWidget>
 
 #include <cstdint>
@@ -74,7 +75,8 @@ struct TPreparedPicture {
 
 // A picture control without input. Its picture is prepared for display when
 // it changes (stretched, key colour masked), never while painting; a picture
-// prepared beforehand for the way the control shows it is shown as it is.
+// prepared beforehand for the way the control shows it is shown as it is,
+// also one that leaves out what lies beyond its parent's edges.
 class TImage : public TControl<QWidget> {
     Q_OBJECT
 
@@ -99,11 +101,15 @@ public:
     bool ShowsPrepared() const { return showsPrepared_; }
 
 protected:
+    void moveEvent(QMoveEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
 
 private:
     friend class TCanvas;
     void PictureChanged();
+    // Whether pixels of size `shown` cover the control at size `target`, or
+    // all of it that its parent shows.
+    bool Covers(QSize shown, QSize target) const;
     QSize PictureSize() const;
     // The picture's own pixels, loaded or made blank now if they are not yet.
     QImage& Bitmap() const;
@@ -120,15 +126,17 @@ private:
 };
 
 // A line of text laid out by its text cell, the font's ascent plus descent
-// without line gap, as the old platform did: flush with the box's top,
-// middle or bottom by the alignment, drawn clipped to the box.
+// without line gap, as the old platform had it: flush with the box's top,
+// middle or bottom by the alignment, drawn clipped to the box. A new
+// caption repaints only where the old or the new one has ink: a label's box
+// may reach into the next one's.
 class TLabel : public TControl<QLabel> {
     Q_OBJECT
 
 public:
     explicit TLabel(QWidget* parent);
     void SetCaption(const QString& caption);
-    QString Caption() const { return text(); }
+    QString Caption() const { return caption_; }
     // With AutoSize the label's size follows its text; its place stays.
     void SetAutoSize(bool on);
 
@@ -137,9 +145,44 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    // The caption as shaped in the label's font, once per caption and font.
+    struct Shaped {
+        QString caption;
+        QFont font;
+        int advance = 0;
+        QRect ink; // from the baseline's left end
+        bool valid = false;
+    };
+    const Shaped& Shape() const;
+    QPoint Baseline(int advance) const;
+    // The pixels the caption can touch, in the label.
+    QRect Inked() const;
     void FitText();
+
+    QString caption_;
+    mutable Shaped shaped_;
     bool autoSize_ = false;
     int ascent_ = 0, descent_ = 0; // the text cell's rows above and below the baseline
+};
+
+// A push button's bevel drawn ahead by a style, in each state a button can
+// be in, for one size at a device pixel ratio of 1 and one palette. Drawn
+// from here it is the style's own pixels without the style's drawing
+// (Fusion strokes its rounded frame through Qt's raster engine, which
+// starts a pool of threads for it).
+struct TPreparedBevels {
+    QString style; // QStyle::name()
+    QSize size;
+    // The palette's brush of every role in every group, group by group.
+    std::vector<std::pair<Qt::BrushStyle, QRgb>> palette;
+    QStyle::State states; // the state bits the looks were drawn over
+    // Premultiplied ARGB32, by the state's bits among `states`.
+    std::vector<std::pair<QStyle::State, QImage>> looks;
+
+    // The look for a button drawn with `option` onto `device`, or nullptr
+    // where the style has to draw it.
+    const QImage* Find(const QStyle& style, const QStyleOptionButton& option,
+                       const QPaintDevice& device) const;
 };
 
 // A push button: click on mouse release, Space release or the press of
@@ -152,10 +195,15 @@ class TButton : public TControl<QPushButton> {
 public:
     explicit TButton(QWidget* parent);
     TNotifyEvent OnClick;
+    // Bevels to draw instead of the style where they fit; nullptr: none.
+    void SetPreparedBevels(const TPreparedBevels* bevels) { bevels_ = bevels; }
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
+
+private:
+    const TPreparedBevels* bevels_ = nullptr;
 };
 
 // A button showing a picture (its glyph) centred on the face.
