@@ -27,7 +27,7 @@ import time
 import PIL.Image
 import PIL.ImageChops
 
-from xharness import HarnessError, Rect, wait_until
+from xharness import HarnessError, Rect, Started, wait_until
 
 __all__ = ["WestonSession", "QT_FRAME", "BACKGROUND"]
 
@@ -51,7 +51,7 @@ focus-animation=none
 """ % BACKGROUND
 
 
-class WestonSession:
+class WestonSession(Started):
     """weston on an XSession's screen; a context manager like the session."""
 
     def __init__(self, xs, width=800, height=600, xwayland=False, timeout=15.0):
@@ -61,18 +61,6 @@ class WestonSession:
         self.x_display = None
         self.app = None
         self.window = None
-
-    def __enter__(self):
-        try:
-            self._start()
-        except BaseException:
-            self.close()
-            raise
-        return self
-
-    def __exit__(self, *exc):
-        self.close()
-        return False
 
     def _start(self):
         if not shutil.which("weston"):

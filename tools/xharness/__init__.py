@@ -37,7 +37,7 @@ Processes are started in their own process groups with a parent-death signal
 from the thread that owns the session (the death signal follows that thread).
 """
 
-from .errors import HarnessError, XError, wait_until
+from .errors import HarnessError, Started, XError, wait_until
 from .image import Image
 from .keyboard import keysym_from_name
 from .programs import App, thread_states
@@ -55,5 +55,5 @@ from .window import _wid  # noqa: F401,E402
 __all__ = [
     "XSession", "SessionTestCase", "App", "Window", "Image", "Rect", "SizeHints", "Icon",
     "XError", "HarnessError", "keysym_from_name", "wait_until", "run_unittests", "thread_states",
-    "take_programs", "SKIPPED", "OPENBOX_RC",
+    "take_programs", "SKIPPED", "OPENBOX_RC", "Started",
 ]

@@ -24,3 +24,20 @@ def wait_until(predicate, timeout, interval=0.02, what="condition"):
         if time.monotonic() >= deadline:
             raise HarnessError("timed out after %.1fs waiting for %s" % (timeout, what))
         time.sleep(interval)
+
+
+class Started:
+    """A context manager over _start() and close(): what _start() began is
+    ended by close(), also when _start() itself fails half-way."""
+
+    def __enter__(self):
+        try:
+            self._start()
+        except BaseException:
+            self.close()
+            raise
+        return self
+
+    def __exit__(self, *exc):
+        self.close()
+        return False

@@ -19,7 +19,7 @@ import Xlib.display
 import Xlib.error
 from Xlib import X
 
-from .errors import HarnessError, XError, wait_until
+from .errors import HarnessError, Started, XError, wait_until
 from .image import Image
 from .keyboard import Input
 from .programs import App, _kill_group
@@ -35,7 +35,7 @@ _DROPPED_ENV = re.compile(r"^(QT_|QML|WAYLAND_|XDG_|DBUS_|GTK_|GDK_|KDE_|GNOME_|
 
 
 
-class XSession(Input):
+class XSession(Input, Started):
     """Xvfb (+ openbox) on a free display, with a private HOME and XDG dirs.
 
     Use as a context manager; everything started is ended on exit.
@@ -62,18 +62,6 @@ class XSession(Input):
         self._pdeathsig = shutil.which("setpriv")
 
     # -- lifecycle
-
-    def __enter__(self):
-        try:
-            self._start()
-        except BaseException:
-            self.close()
-            raise
-        return self
-
-    def __exit__(self, *exc):
-        self.close()
-        return False
 
     def _guard(self, argv, signame="KILL"):
         # The child dies with the harness even if the harness is killed outright.
