@@ -7,14 +7,20 @@
 
 namespace {
 
-// IPA's fonts were made to match the metrics of these Windows fonts.
+// IPA's fonts were made to match the metrics of these Windows fonts; a
+// Windows without them mostly has Meiryo or Yu Gothic.
 QStringList Nearest(const QString& family) {
     if (family == QStringLiteral("ＭＳ Ｐゴシック"))
-        return {QStringLiteral("MS PGothic"), QStringLiteral("IPAPGothic"),
-                QStringLiteral("Hiragino Kaku Gothic ProN"), QStringLiteral("Noto Sans CJK JP")};
+        return {QStringLiteral("MS PGothic"),
+                QStringLiteral("IPAPGothic"),
+                QStringLiteral("Hiragino Kaku Gothic ProN"),
+                QStringLiteral("Noto Sans CJK JP"),
+                QStringLiteral("Meiryo"),
+                QStringLiteral("Yu Gothic")};
     if (family == QStringLiteral("ＭＳ ゴシック"))
-        return {QStringLiteral("MS Gothic"), QStringLiteral("IPAGothic"),
-                QStringLiteral("Osaka-Mono"), QStringLiteral("Noto Sans Mono CJK JP")};
+        return {QStringLiteral("MS Gothic"),  QStringLiteral("IPAGothic"),
+                QStringLiteral("Osaka-Mono"), QStringLiteral("Noto Sans Mono CJK JP"),
+                QStringLiteral("Meiryo"),     QStringLiteral("Yu Gothic")};
     return {};
 }
 
