@@ -11,7 +11,8 @@ CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=RelWithDebInfo
 CONFIGURE = cmake -S . -B $(BUILD) -G Ninja $(CMAKE_FLAGS)
 TESTS_ON = grep -q '^PATAMOKO_BUILD_TESTS:BOOL=ON$$' $(BUILD)/CMakeCache.txt 2>/dev/null
 
-.PHONY: run test sanitize bench package build deps-run deps-test clean format
+.PHONY: run test sanitize bench package build deps-run deps-test clean format \
+	windows test-windows deps-windows
 
 run: deps-run
 	@[ -f $(BUILD)/build.ninja ] || $(CONFIGURE) -DPATAMOKO_BUILD_TESTS=OFF
@@ -45,14 +46,37 @@ build:
 		$(CONFIGURE) -DPATAMOKO_BUILD_TESTS=ON -DPATAMOKO_REQUIRE_ALL_TESTS=ON
 	cmake --build $(BUILD) -j $(JOBS)
 
+# The game for Windows, cross-built with MinGW on a Qt built once from
+# Debian's own source (cached in /var/cache/patamoko-windows), and its tests
+# under Wine. QT_JOBS: the jobs of that one Qt build.
+WINDOWS_BUILD ?= build-windows
+QT_JOBS ?= $(JOBS)
+
+windows: deps-windows
+	@qt=$$(tools/windows/build-qt.sh $(QT_JOBS)) && gtest=$$(tools/windows/build-gtest.sh $(JOBS)) && \
+		cmake -S . -B $(WINDOWS_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release \
+			-DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
+			-DPATAMOKO_WINDOWS_PREFIXES="$$qt;$$gtest" \
+			-DPATAMOKO_LINUX_BUILD=$(abspath $(BUILD)) \
+			-DPATAMOKO_BUILD_TESTS=ON -DPATAMOKO_REQUIRE_ALL_TESTS=ON >/dev/null
+	cmake --build $(WINDOWS_BUILD) -j $(JOBS)
+
+# The Linux build is what the Windows window is compared with.
+test-windows: windows deps-test
+	@$(MAKE) --no-print-directory build
+	ctest --test-dir $(WINDOWS_BUILD) --output-on-failure -j $(JOBS)
+
 deps-run:
 	@tools/install-deps.sh run
 
 deps-test:
 	@tools/install-deps.sh test
 
+deps-windows:
+	@tools/install-deps.sh windows
+
 format:
 	clang-format -i $$(git ls-files '*.h' '*.cpp')
 
 clean:
-	rm -rf $(BUILD) build-sanitize
+	rm -rf $(BUILD) build-sanitize $(WINDOWS_BUILD)

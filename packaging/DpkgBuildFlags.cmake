@@ -32,7 +32,9 @@ function(patamoko_dpkg_flags flag out)
     set(${out} ${value} PARENT_SCOPE)
 endfunction()
 
-if(PATAMOKO_DPKG_BUILDFLAGS AND PATAMOKO_DPKG_BUILDFLAGS_TOOL)
+# The flags are those of an ELF build for Debian (-z relro, -z now); a
+# cross build for Windows has none of them.
+if(PATAMOKO_DPKG_BUILDFLAGS AND PATAMOKO_DPKG_BUILDFLAGS_TOOL AND NOT WIN32)
     patamoko_dpkg_flags(CPPFLAGS cppflags)
     patamoko_dpkg_flags(CXXFLAGS cxxflags)
     patamoko_dpkg_flags(LDFLAGS ldflags)

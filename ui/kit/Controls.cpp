@@ -497,6 +497,11 @@ void TBitBtn::keyReleaseEvent(QKeyEvent* event) {
     const bool repeated = event->isAutoRepeat() && !KeyReleasesAreReal();
     if (!repeated && OnKeyUp) {
         uint16_t key = VirtualKeyCode(event->key(), event->modifiers(), event->nativeVirtualKey());
+#ifdef Q_OS_WIN
+        // Windows' own code of the key, where the event came from it.
+        if (event->nativeVirtualKey())
+            key = static_cast<uint16_t>(event->nativeVirtualKey());
+#endif
         const Qt::KeyboardModifiers shift = event->modifiers();
         RunGuarded([&] { OnKeyUp(this, key, shift); });
     }

@@ -10,20 +10,23 @@ namespace {
 
 // The layout's families and the fonts that stand in for them where they
 // are missing, nearest first: IPA's fonts were made to match the metrics
-// of the Windows ones. Every name is the font's own, in any language:
+// of the Windows ones, and a Windows without those mostly has Meiryo or
+// Yu Gothic. Every name is the font's own, in any language:
 // fontconfig lists a family by its name in the session's language ("IPA
 // Pゴシック" in a Japanese one) and Qt knows the others as its aliases.
 struct Substitutes {
     const char16_t* family;
-    const char16_t* nearest[4];
+    const char16_t* nearest[6];
     const char* packaged; // the one the program's package brings
 };
 const Substitutes Table[] = {
     {u"ＭＳ Ｐゴシック",
-     {u"MS PGothic", u"IPAPGothic", u"Hiragino Kaku Gothic ProN", u"Noto Sans CJK JP"},
+     {u"MS PGothic", u"IPAPGothic", u"Hiragino Kaku Gothic ProN", u"Noto Sans CJK JP", u"Meiryo",
+      u"Yu Gothic"},
      "IPAPGothic"},
     {u"ＭＳ ゴシック",
-     {u"MS Gothic", u"IPAGothic", u"Osaka-Mono", u"Noto Sans Mono CJK JP"},
+     {u"MS Gothic", u"IPAGothic", u"Osaka-Mono", u"Noto Sans Mono CJK JP", u"Meiryo",
+      u"Yu Gothic"},
      "IPAGothic"},
 };
 
