@@ -126,41 +126,53 @@ private slots:
         QTest::addColumn<QString>("text");
         QTest::addColumn<int>("wakuPos");
         QTest::addColumn<int>("moves");
+        // The platform's own code: the XKB keysym on X11 and Wayland, the
+        // virtual-key code on Windows.
         struct Key {
             const char* name;
-            int key, keycode, keysym;
+            int key, keycode, keysym, vk;
             const char* text;
             int wakuPos, moves;
         };
         const Key keys[] = {
-            {"KP_1", Qt::Key_1, 87, 0xffb1, "1", 4, 0},
-            {"KP_2", Qt::Key_2, 88, 0xffb2, "2", 2, 0},
-            {"KP_3", Qt::Key_3, 89, 0xffb3, "3", 6, 0},
-            {"KP_4", Qt::Key_4, 83, 0xffb4, "4", 5, 1},
-            {"KP_5", Qt::Key_5, 84, 0xffb5, "5", 8, 0},
-            {"KP_6", Qt::Key_6, 85, 0xffb6, "6", 5, 1},
-            {"KP_0", Qt::Key_0, 90, 0xffb0, "0", 5, 0},
-            {"KP_8", Qt::Key_8, 80, 0xffb8, "8", 5, 0},
-            {"main-row 2", Qt::Key_2, 11, 0x32, "2", 5, 0},
-            {"main-row 6", Qt::Key_6, 15, 0x36, "6", 5, 0},
-            {"KP_End", Qt::Key_End, 87, 0xff9c, "", 5, 0},
-            {"KP_Down", Qt::Key_Down, 88, 0xff99, "", 5, 0},
-            {"KP_Begin", Qt::Key_Clear, 84, 0xff9d, "", 5, 0},
-            {"KP_Right", Qt::Key_Right, 85, 0xff98, "", 5, 0},
+            {"KP_1", Qt::Key_1, 87, 0xffb1, 0x61, "1", 4, 0},
+            {"KP_2", Qt::Key_2, 88, 0xffb2, 0x62, "2", 2, 0},
+            {"KP_3", Qt::Key_3, 89, 0xffb3, 0x63, "3", 6, 0},
+            {"KP_4", Qt::Key_4, 83, 0xffb4, 0x64, "4", 5, 1},
+            {"KP_5", Qt::Key_5, 84, 0xffb5, 0x65, "5", 8, 0},
+            {"KP_6", Qt::Key_6, 85, 0xffb6, 0x66, "6", 5, 1},
+            {"KP_0", Qt::Key_0, 90, 0xffb0, 0x60, "0", 5, 0},
+            {"KP_8", Qt::Key_8, 80, 0xffb8, 0x68, "8", 5, 0},
+            {"main-row 2", Qt::Key_2, 11, 0x32, 0x32, "2", 5, 0},
+            {"main-row 6", Qt::Key_6, 15, 0x36, 0x36, "6", 5, 0},
+            {"KP_End", Qt::Key_End, 87, 0xff9c, 0x23, "", 5, 0},
+            {"KP_Down", Qt::Key_Down, 88, 0xff99, 0x28, "", 5, 0},
+            {"KP_Begin", Qt::Key_Clear, 84, 0xff9d, 0x0C, "", 5, 0},
+            {"KP_Right", Qt::Key_Right, 85, 0xff98, 0x27, "", 5, 0},
         };
         const struct {
             const char* name;
             int mods; // what the plugin adds for a keypad key
-        } platforms[] = {{"wayland", 0}, {"xcb", Qt::KeypadModifier}};
+            bool vk;  // whether its own code is the virtual-key code
+        } platforms[] = {
+#ifdef Q_OS_WIN
+            {"windows", Qt::KeypadModifier, true},
+#else
+            {"wayland", 0, false},
+            {"xcb", Qt::KeypadModifier, false},
+#endif
+        };
         for (const auto& p : platforms)
             for (const Key& k : keys) {
                 const bool keypad = k.keysym >= 0xff80;
                 QTest::addRow("%s %s", p.name, k.name)
-                    << k.key << (keypad ? p.mods : 0) << k.keycode << k.keysym
+                    << k.key << (keypad ? p.mods : 0) << k.keycode << (p.vk ? k.vk : k.keysym)
                     << QString::fromLatin1(k.text) << k.wakuPos << k.moves;
             }
+#ifndef Q_OS_WIN
         QTest::newRow("wayland KP_6 with Ctrl")
             << int(Qt::Key_6) << int(Qt::ControlModifier) << 85 << 0xffb6 << "6" << 5 << 1;
+#endif
     }
     void keypadAsPlatformsDeliverIt() {
         QFETCH(int, key);

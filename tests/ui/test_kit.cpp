@@ -65,9 +65,17 @@ private slots:
         QTest::newRow("keypad 0") << int(Qt::Key_0) << kp << 0 << 0x60;
         QTest::newRow("keypad 9 with Ctrl")
             << int(Qt::Key_9) << int(kp | Qt::ControlModifier) << 0 << 0x69;
+#ifdef Q_OS_WIN
+        // The platform's own code is Windows' virtual-key code.
+        QTest::newRow("VK_NUMPAD2 alone") << int(Qt::Key_2) << 0 << 0x62 << 0x62;
+        QTest::newRow("VK_NUMPAD9 alone") << int(Qt::Key_9) << 0 << 0x69 << 0x69;
+        QTest::newRow("VK_DOWN") << int(Qt::Key_Down) << 0 << 0x28 << 0x28;
+#else
+        // The platform's own code is the XKB keysym.
         QTest::newRow("keysym KP_2 alone") << int(Qt::Key_2) << 0 << 0xffb2 << 0x62;
         QTest::newRow("keysym KP_9 alone") << int(Qt::Key_9) << 0 << 0xffb9 << 0x69;
         QTest::newRow("keysym KP_Down") << int(Qt::Key_Down) << 0 << 0xff99 << 0x28;
+#endif
         QTest::newRow("main-row 1") << int(Qt::Key_1) << 0 << 0 << 0x31;
         QTest::newRow("main-row 6") << int(Qt::Key_6) << 0 << 0 << 0x36;
         QTest::newRow("main-row 2 by keysym") << int(Qt::Key_2) << 0 << 0x32 << 0x32;

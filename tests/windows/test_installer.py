@@ -11,7 +11,8 @@ Usage: test_installer.py --setup BUILD/patamoko-VERSION-setup.exe
 import os
 import sys
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e"))
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.join(HERE, "..", "..", "tools"))  # xharness
 
 from xharness import SessionTestCase, run_unittests, take_programs, wait_until  # noqa: E402
 

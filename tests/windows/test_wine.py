@@ -17,7 +17,8 @@ style's own and are not compared.
 import os
 import sys
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e"))
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.join(HERE, "..", "..", "tools"))  # xharness
 
 from xharness import HarnessError, SessionTestCase, run_unittests, take_programs, wait_until  # noqa: E402
 
