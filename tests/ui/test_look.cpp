@@ -308,6 +308,8 @@ private slots:
     // comes) leaves no window active: the game takes the focus back itself,
     // the rectangle shows, and Tab moves it where it can be seen.
     void focusRectangleAfterANoticeTheWindowManagerKeeps() {
+        if (QGuiApplication::platformName() == QLatin1String("windows"))
+            QSKIP("Windows itself activates a box's owner again when the box closes");
         QWidget* elsewhere = Form1->Edit1;
         {
             uitest::BoxWatcher watcher;
