@@ -1,6 +1,7 @@
 // The shipped pictures, read back from the embedded resources: formats,
 // key colours, the exact grids, frame and bevels, and the looser
 // properties of the relief, the banner, the pieces and the icon.
+#include "Manifest.h"
 #include "ResourceFile.h"
 
 #include <QSet>
@@ -115,31 +116,33 @@ private slots:
 
 void TestPictures::format_data() {
     QTest::addColumn<QString>("file");
-    QTest::addColumn<int>("width");
-    QTest::addColumn<int>("height");
     QTest::addColumn<int>("bits");
     QTest::addColumn<int>("minColours"); // colour table size; 0 for true colour
     QTest::addColumn<int>("maxColours");
 
-    QTest::newRow("background") << "Image3.bmp" << 317 << 205 << 8 << 164 << 164;
-    QTest::newRow("board grid") << "Image1.bmp" << 350 << 350 << 24 << 0 << 0;
-    QTest::newRow("goal grid") << "Image5.bmp" << 210 << 211 << 24 << 0 << 0;
-    QTest::newRow("banner") << "Image4.bmp" << 112 << 53 << 4 << 2 << 16;
-    QTest::newRow("frame") << "Waku.bmp" << 210 << 211 << 24 << 0 << 0;
-    QTest::newRow("piece") << "Koma1.bmp" << 64 << 64 << 24 << 0 << 0;
-    QTest::newRow("special piece") << "Koma2.bmp" << 64 << 64 << 24 << 0 << 0;
-    QTest::newRow("small piece") << "Koma1s.bmp" << 36 << 36 << 24 << 0 << 0;
-    QTest::newRow("small special piece") << "Koma2s.bmp" << 36 << 36 << 24 << 0 << 0;
+    QTest::newRow("background") << "Image3.bmp" << 8 << 164 << 164;
+    QTest::newRow("board grid") << "Image1.bmp" << 24 << 0 << 0;
+    QTest::newRow("goal grid") << "Image5.bmp" << 24 << 0 << 0;
+    QTest::newRow("banner") << "Image4.bmp" << 4 << 2 << 16;
+    QTest::newRow("frame") << "Waku.bmp" << 24 << 0 << 0;
+    QTest::newRow("piece") << "Koma1.bmp" << 24 << 0 << 0;
+    QTest::newRow("special piece") << "Koma2.bmp" << 24 << 0 << 0;
+    QTest::newRow("small piece") << "Koma1s.bmp" << 24 << 0 << 0;
+    QTest::newRow("small special piece") << "Koma2s.bmp" << 24 << 0 << 0;
     for (const char* glyph :
          {"BotLeft.bmp", "BitBtn1.bmp", "BitBtn2.bmp", "BitBtn3.bmp", "BitBtn4.bmp", "BitBtn5.bmp"})
-        QTest::newRow(glyph) << glyph << 64 << 57 << 8 << 180 << 201;
+        QTest::newRow(glyph) << glyph << 8 << 180 << 201;
 }
 
 void TestPictures::format() {
     QFETCH(QString, file);
-    QFETCH(int, width);
-    QFETCH(int, height);
     QFETCH(int, bits);
+    // Of the size the manifest states.
+    int width = 0, height = 0;
+    for (const manifest::Picture& row : manifest::Pictures)
+        if (file == QLatin1String(row.file))
+            width = row.size.width, height = row.size.height;
+    QVERIFY2(width > 0, "not in the manifest");
     QFETCH(int, minColours);
     QFETCH(int, maxColours);
 
@@ -639,7 +642,7 @@ void TestPictures::piece() {
 }
 
 void TestPictures::icon() {
-    const QByteArray ico = PictureBytes("patamoko.ico");
+    const QByteArray ico = PictureBytes(manifest::Icon().file);
     QVERIFY(ico.size() > 6 + 2 * 16);
     QCOMPARE(U16(ico, 0), quint16(0));
     QCOMPARE(U16(ico, 2), quint16(1)); // an icon
@@ -712,7 +715,7 @@ void TestPictures::icon() {
     }
 
     // A standard reader takes it too.
-    const QImage large(PicturePath("patamoko.ico"));
+    const QImage large(PicturePath(manifest::Icon().file));
     QCOMPARE(large.size(), QSize(32, 32));
 }
 
