@@ -285,7 +285,7 @@ void Apply(TForm1& form, TButton& w, const Props& p) {
 void Apply(TForm1& form, TBitBtn& w, const Props& p) {
     ApplyButton(form, w, p);
     w.SetPreparedBevels(&PictureButtonBevels());
-    w.SetGlyph(pictures::Shown(FindPicture(p.picture))); // a glyph's own pixels
+    w.SetGlyph(pictures::Shown(FindPicture(p.picture))); // made see-through at build time
     if (const auto op = ButtonOp(form, &w)) {
         const auto& ops = patamoko::KeypadOps;
         const auto at = std::find(ops.begin(), ops.end(), *op);

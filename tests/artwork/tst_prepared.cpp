@@ -69,8 +69,7 @@ private slots:
             QCOMPARE(QSize(p->drawnWidth, p->drawnHeight),
                      QSize(row.Shown().width, row.Shown().height));
             QCOMPARE(p->shownWidth, row.seenWidth ? row.seenWidth : row.Shown().width);
-            // The glyphs are masked by their buttons.
-            QCOMPARE(p->keyed, row.seeThrough && row.kind == manifest::Kind::Picture);
+            QCOMPARE(p->keyed, row.seeThrough);
         }
         QCOMPARE(pictures::Find("Image9"), nullptr);
     }

@@ -33,12 +33,11 @@ namespace {
 
 using manifest::Kind;
 
-// Made see-through (premultiplied ARGB32) or opaque (RGB32). The glyphs
-// are kept as they are: the buttons make their own looks from them. A
-// picture shown otherwise than the manifest says still works, prepared at
-// run time; the window test tells when that happens.
+// Made see-through (premultiplied ARGB32) or opaque (RGB32), the glyphs
+// as the pictures. A picture shown otherwise than the manifest says still
+// works, prepared at run time; the window test tells when that happens.
 bool Keyed(const manifest::Picture& e) {
-    return e.seeThrough && e.kind == Kind::Picture;
+    return e.seeThrough;
 }
 
 [[noreturn]] void Fail(const std::string& what) {
