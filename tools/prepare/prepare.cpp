@@ -175,11 +175,11 @@ int main(int argc, char** argv) {
         ++prepared;
         const QImage shown = Prepare(picture, e);
         WritePixels(out, e.name, shown);
-        table += "    {\"" + std::string(e.name) + "\", " + std::to_string(picture.width()) + ", " +
-                 std::to_string(picture.height()) + ", " + (Keyed(e) ? "true" : "false") + ", " +
-                 std::to_string(e.Shown().width) + ", " + std::to_string(e.Shown().height) + ", " +
-                 std::to_string(shown.width()) + ", " + std::to_string(shown.height()) + ", " +
-                 e.name + "},\n";
+        table += "    {\"" + std::string(e.name) + "\", \"" + e.file + "\", " +
+                 std::to_string(picture.width()) + ", " + std::to_string(picture.height()) + ", " +
+                 (Keyed(e) ? "true" : "false") + ", " + std::to_string(e.Shown().width) + ", " +
+                 std::to_string(e.Shown().height) + ", " + std::to_string(shown.width()) + ", " +
+                 std::to_string(shown.height()) + ", " + e.name + "},\n";
     }
     table += "};\nextern const int PreparedCount = " + std::to_string(prepared) +
              ";\n\nextern const IconImage IconImages[] = {\n";
