@@ -48,8 +48,9 @@ inline constexpr Picture Pictures[] = {
     {"Waku", "Waku.bmp", {210, 211}, true},
     {"Koma1", "Koma1.bmp", {64, 64}, true},
     {"Koma2", "Koma2.bmp", {64, 64}, true},
-    {"Koma1s", "Koma1s.bmp", {36, 36}, true},
-    {"Koma2s", "Koma2s.bmp", {36, 36}, true},
+    // Stretched to the goal's cells, whatever their own size.
+    {"Koma1s", "Koma1s.bmp", {36, 36}, true, {36, 36}},
+    {"Koma2s", "Koma2s.bmp", {36, 36}, true, {36, 36}},
     {"BotLeft", "BotLeft.bmp", {64, 57}, true, {}, 0, true, Kind::Glyph},
     {"BitBtn1", "BitBtn1.bmp", {64, 57}, true, {}, 0, true, Kind::Glyph},
     {"BitBtn2", "BitBtn2.bmp", {64, 57}, true, {}, 0, true, Kind::Glyph},
