@@ -22,7 +22,7 @@ QImage Shown(const Prepared& picture) {
 }
 
 QImage Original(const Prepared& picture) {
-    return QImage(QStringLiteral(":/pictures/%1.bmp").arg(QLatin1String(picture.name)));
+    return QImage(QStringLiteral(":/pictures/") + QLatin1String(picture.file));
 }
 
 QIcon Icon(std::string_view file) {

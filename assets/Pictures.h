@@ -13,7 +13,8 @@
 namespace pictures {
 
 struct Prepared {
-    const char* name;  // the BMP's name without .bmp
+    const char* name;  // as the manifest names it
+    const char* file;  // the BMP in assets/
     int width, height; // the picture's own size
     // Made see-through where the picture has its key colour (premultiplied
     // ARGB32), or opaque (RGB32).

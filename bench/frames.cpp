@@ -8,6 +8,8 @@
 // Runs on Qt's offscreen platform unless QT_QPA_PLATFORM says otherwise.
 // Usage: bench-frames OUTDIR           every frame as PNG
 //        bench-frames --first FILE     only the first frame, as raw RGB32
+//                                      (as PNG where FILE ends in .png: the
+//                                      README's docs/screenshot.png)
 #include "Application.h"
 #include "Puzzle.h"
 #include "Startup.h"
@@ -76,7 +78,13 @@ int main(int argc, char** argv) {
 
     if (argc == 3) {
         const QImage first = Grab();
-        QFile f(QString::fromLocal8Bit(argv[2]));
+        const QString path = QString::fromLocal8Bit(argv[2]);
+        if (path.endsWith(QStringLiteral(".png"))) {
+            if (!first.save(path, "png"))
+                Fail("cannot write the first frame");
+            return 0;
+        }
+        QFile f(path);
         if (!f.open(QIODevice::WriteOnly))
             Fail("cannot write the first frame");
         for (int y = 0; y < first.height(); ++y)

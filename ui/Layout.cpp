@@ -1,6 +1,7 @@
 #include "Layout.h"
 
 #include "Fonts.h"
+#include "Manifest.h"
 #include "Pictures.h"
 #include "Product.h"
 
@@ -37,14 +38,23 @@ constexpr const char* GoalHint = "左の図形を，この図形と同じにし�
 constexpr const char* StageHint = "全５０面";
 constexpr const char* TurnHint = "１２手詰";
 
+// The picture manifest's row of a picture, checked when compiled.
+consteval manifest::Size Shown(const char* picture) {
+    return manifest::Find(picture).Shown();
+}
+consteval bool SeeThrough(const char* picture) {
+    return manifest::Find(picture).seeThrough;
+}
+
+// The cells show the pieces Koma1/Koma2 (board) and Koma1s/Koma2s (goal).
 Component BoardCell(TImage* TForm1::*field, const char* name, int k) {
     return {field,
             name,
             BoardLeft[k % 5],
             BoardTop[k / 5],
-            64,
-            64,
-            {.autoSize = true, .transparent = true}};
+            Shown("Koma1").width,
+            Shown("Koma1").height,
+            {.autoSize = true, .transparent = SeeThrough("Koma1")}};
 }
 
 Component GoalCell(TImage* TForm1::*field, const char* name, int k) {
@@ -52,9 +62,9 @@ Component GoalCell(TImage* TForm1::*field, const char* name, int k) {
             name,
             GoalLeft[k % 5],
             GoalTop[k / 5],
-            36,
-            36,
-            {.stretch = true, .transparent = true}};
+            Shown("Koma1s").width,
+            Shown("Koma1s").height,
+            {.stretch = true, .transparent = SeeThrough("Koma1s")}};
 }
 
 // The buttons' descriptions are the state of the game in words (Unit1).
@@ -81,7 +91,7 @@ const WindowSettings Window = {
     .clientWidth = ClientWidth,
     .clientHeight = ClientHeight,
     .font = {"ＭＳ Ｐゴシック", -12, TextColour::WindowText},
-    .icon = "patamoko.ico",
+    .icon = manifest::Icon().file,
     .onCreate = &TForm1::FormCreate,
     .accessibleDescription =
         "5×5の盤の上の3×3の枠を動かし、枠の中の周りの八つのマスを右か左に回して、"
@@ -90,16 +100,16 @@ const WindowSettings Window = {
 
 // clang-format off
 const std::array<Component, 72> Components = {{
-    {&TForm1::Image3, "Image3", 0, 0, BackgroundWidth, BackgroundHeight, {.picture = "Image3", .stretch = true}},
-    {&TForm1::Image1, "Image1", BoardGrid.left, BoardGrid.top, 350, 350, {.picture = "Image1", .autoSize = true, .transparent = true, .accessibleName = "盤面"}},
-    {&TForm1::Image4, "Image4", Banner.left, Banner.top, 112, 53, {.picture = "Image4", .autoSize = true, .hint = SupportUrl, .showHint = true}},
-    {&TForm1::Image5, "Image5", GoalGrid.left, GoalGrid.top, 210, 211, {.picture = "Image5", .autoSize = true, .transparent = true, .hint = GoalHint, .showHint = true, .accessibleName = "目標の図形"}},
+    {&TForm1::Image3, "Image3", 0, 0, Shown("Image3").width, Shown("Image3").height, {.picture = "Image3", .stretch = true, .transparent = SeeThrough("Image3")}},
+    {&TForm1::Image1, "Image1", BoardGrid.left, BoardGrid.top, Shown("Image1").width, Shown("Image1").height, {.picture = "Image1", .autoSize = true, .transparent = SeeThrough("Image1"), .accessibleName = "盤面"}},
+    {&TForm1::Image4, "Image4", Banner.left, Banner.top, Shown("Image4").width, Shown("Image4").height, {.picture = "Image4", .autoSize = true, .transparent = SeeThrough("Image4"), .hint = SupportUrl, .showHint = true}},
+    {&TForm1::Image5, "Image5", GoalGrid.left, GoalGrid.top, Shown("Image5").width, Shown("Image5").height, {.picture = "Image5", .autoSize = true, .transparent = SeeThrough("Image5"), .hint = GoalHint, .showHint = true, .accessibleName = "目標の図形"}},
     {&TForm1::Stage, "Stage", 120, 362, 113, 45, {.transparent = true, .caption = "18888", .hint = StageHint, .showHint = true, .alignment = RightBottom, .font = &NumberFont}},
     {&TForm1::Label2, "Label2", 232, 359, 43, 43, {.autoSize = true, .transparent = true, .caption = "面", .hint = StageHint, .showHint = true, .font = &UnitFont}},
     {&TForm1::Te, "Te", 288, 362, 121, 45, {.transparent = true, .caption = "99/12", .hint = TurnHint, .showHint = true, .alignment = RightBottom, .font = &NumberFont}},
     {&TForm1::Label4, "Label4", 408, 359, 43, 43, {.autoSize = true, .transparent = true, .caption = "手", .hint = TurnHint, .showHint = true, .font = &UnitFont}},
-    {&TForm1::Koma1, "Koma1", 0, 320, 64, 64, {.picture = "Koma1", .autoSize = true, .transparent = true, .visible = false}},
-    {&TForm1::Koma2, "Koma2", 24, 320, 64, 64, {.picture = "Koma2", .autoSize = true, .transparent = true}},
+    {&TForm1::Koma1, "Koma1", 0, 320, Shown("Koma1").width, Shown("Koma1").height, {.picture = "Koma1", .autoSize = true, .transparent = SeeThrough("Koma1"), .visible = false}},
+    {&TForm1::Koma2, "Koma2", 24, 320, Shown("Koma2").width, Shown("Koma2").height, {.picture = "Koma2", .autoSize = true, .transparent = SeeThrough("Koma2")}},
     BoardCell(&TForm1::Ban00, "Ban00", 0),   BoardCell(&TForm1::Ban01, "Ban01", 1),
     BoardCell(&TForm1::Ban02, "Ban02", 2),   BoardCell(&TForm1::Ban03, "Ban03", 3),
     BoardCell(&TForm1::Ban04, "Ban04", 4),   BoardCell(&TForm1::Ban05, "Ban05", 5),
@@ -113,10 +123,10 @@ const std::array<Component, 72> Components = {{
     BoardCell(&TForm1::Ban20, "Ban20", 20),  BoardCell(&TForm1::Ban21, "Ban21", 21),
     BoardCell(&TForm1::Ban22, "Ban22", 22),  BoardCell(&TForm1::Ban23, "Ban23", 23),
     BoardCell(&TForm1::Ban24, "Ban24", 24),
-    {&TForm1::Waku, "Waku", WakuPlaces[7].left, WakuPlaces[7].top, 210, 211, {.picture = "Waku", .autoSize = true, .transparent = true, .accessibleName = "枠"}},
+    {&TForm1::Waku, "Waku", WakuPlaces[7].left, WakuPlaces[7].top, Shown("Waku").width, Shown("Waku").height, {.picture = "Waku", .autoSize = true, .transparent = SeeThrough("Waku"), .accessibleName = "枠"}},
     GoalCell(&TForm1::Ban00s, "Ban00s", 0),
-    {&TForm1::Koma1s, "Koma1s", 78, 334, 36, 36, {.picture = "Koma1s", .stretch = true, .transparent = true, .visible = false}},
-    {&TForm1::Koma2s, "Koma2s", 62, 326, 36, 36, {.picture = "Koma2s", .stretch = true, .transparent = true}},
+    {&TForm1::Koma1s, "Koma1s", 78, 334, Shown("Koma1s").width, Shown("Koma1s").height, {.picture = "Koma1s", .stretch = true, .transparent = SeeThrough("Koma1s"), .visible = false}},
+    {&TForm1::Koma2s, "Koma2s", 62, 326, Shown("Koma2s").width, Shown("Koma2s").height, {.picture = "Koma2s", .stretch = true, .transparent = SeeThrough("Koma2s")}},
     GoalCell(&TForm1::Ban01s, "Ban01s", 1),  GoalCell(&TForm1::Ban02s, "Ban02s", 2),
     GoalCell(&TForm1::Ban03s, "Ban03s", 3),  GoalCell(&TForm1::Ban04s, "Ban04s", 4),
     GoalCell(&TForm1::Ban05s, "Ban05s", 5),  GoalCell(&TForm1::Ban06s, "Ban06s", 6),
@@ -275,7 +285,7 @@ void Apply(TForm1& form, TButton& w, const Props& p) {
 void Apply(TForm1& form, TBitBtn& w, const Props& p) {
     ApplyButton(form, w, p);
     w.SetPreparedBevels(&PictureButtonBevels());
-    w.SetGlyph(pictures::Shown(FindPicture(p.picture))); // a glyph's own pixels
+    w.SetGlyph(pictures::Shown(FindPicture(p.picture))); // made see-through at build time
     if (const auto op = ButtonOp(form, &w)) {
         const auto& ops = patamoko::KeypadOps;
         const auto at = std::find(ops.begin(), ops.end(), *op);

@@ -2,12 +2,18 @@
 // file that QImage does not report.
 #pragma once
 
+#include "Manifest.h"
+
 #include <QFile>
 #include <QImage>
 #include <QString>
 
-inline QString PicturePath(const QString& file) {
-    return QStringLiteral(":/pictures/") + file;
+// A picture by its name in the manifest, or a file by its own name.
+inline QString PicturePath(const QString& picture) {
+    for (const manifest::Picture& row : manifest::Pictures)
+        if (picture == QLatin1String(row.name))
+            return QStringLiteral(":/pictures/") + QLatin1String(row.file);
+    return QStringLiteral(":/pictures/") + picture;
 }
 
 inline QByteArray PictureBytes(const QString& file) {

@@ -1,5 +1,7 @@
-// The committed pictures are exactly what the generator draws: a change to
-// either without the other fails here.
+// The committed pictures the manifest marks as generated are exactly what
+// the generator draws: a change to either without the other fails here.
+// The others are an artist's files, which the generator leaves alone.
+#include "Manifest.h"
 #include "ResourceFile.h"
 
 #include <QDir>
@@ -38,12 +40,15 @@ void TestGenerator::drawsTheEmbeddedFiles() {
     QVERIFY(out.isValid());
     QCOMPARE(Run({out.path()}), 0);
 
+    QStringList generated;
+    for (const manifest::Picture& row : manifest::Pictures)
+        if (row.generated)
+            generated << QString::fromLatin1(row.file);
+    generated.sort();
+    QVERIFY(!generated.isEmpty());
     const QStringList drawn = QDir(out.path()).entryList(QDir::Files, QDir::Name);
-    const QStringList embedded =
-        QDir(QStringLiteral(":/pictures")).entryList(QDir::Files, QDir::Name);
-    QCOMPARE(drawn, embedded);
-    QCOMPARE(embedded.size(), 16);
-    for (const QString& file : embedded) {
+    QCOMPARE(drawn, generated);
+    for (const QString& file : generated) {
         QFile f(QDir(out.path()).filePath(file));
         QVERIFY(f.open(QIODevice::ReadOnly));
         const QByteArray fresh = f.readAll();

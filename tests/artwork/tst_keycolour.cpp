@@ -54,36 +54,35 @@ void TestKeyColour::shippedPictureOverGround_data() {
     QTest::addColumn<QRgb>("seen"); // Ground where the picture is see-through
 
     // A cell holding a piece: the disc, with the ground in the corners.
-    QTest::newRow("piece, top-left corner") << "Koma1.bmp" << QPoint(0, 0) << Ground;
-    QTest::newRow("piece, top-right corner") << "Koma1.bmp" << QPoint(63, 0) << Ground;
-    QTest::newRow("piece, bottom-left corner") << "Koma1.bmp" << QPoint(0, 63) << Ground;
-    QTest::newRow("piece, bottom-right corner") << "Koma1.bmp" << QPoint(63, 63) << Ground;
-    QTest::newRow("piece, centre") << "Koma1.bmp" << QPoint(32, 32) << qRgb(0x80, 0x80, 0x80);
-    QTest::newRow("small piece, corner") << "Koma1s.bmp" << QPoint(35, 0) << Ground;
-    QTest::newRow("small piece, centre")
-        << "Koma1s.bmp" << QPoint(18, 18) << qRgb(0x80, 0x80, 0x80);
+    QTest::newRow("piece, top-left corner") << "Koma1" << QPoint(0, 0) << Ground;
+    QTest::newRow("piece, top-right corner") << "Koma1" << QPoint(63, 0) << Ground;
+    QTest::newRow("piece, bottom-left corner") << "Koma1" << QPoint(0, 63) << Ground;
+    QTest::newRow("piece, bottom-right corner") << "Koma1" << QPoint(63, 63) << Ground;
+    QTest::newRow("piece, centre") << "Koma1" << QPoint(32, 32) << qRgb(0x80, 0x80, 0x80);
+    QTest::newRow("small piece, corner") << "Koma1s" << QPoint(35, 0) << Ground;
+    QTest::newRow("small piece, centre") << "Koma1s" << QPoint(18, 18) << qRgb(0x80, 0x80, 0x80);
 
     // Empty cells show the ground through the grid; the bars are drawn,
     // the near-black shadow of the thick bars too.
-    QTest::newRow("board grid, cell") << "Image1.bmp" << QPoint(36, 36) << Ground;
-    QTest::newRow("board grid, bar") << "Image1.bmp" << QPoint(0, 36) << qRgb(0xFF, 0xFF, 0xFF);
-    QTest::newRow("board grid, #050505 shadow") << "Image1.bmp" << QPoint(36, 73) << qRgb(5, 5, 5);
-    QTest::newRow("board grid, right column") << "Image1.bmp" << QPoint(349, 36) << Ground;
-    QTest::newRow("goal grid, cell") << "Image5.bmp" << QPoint(22, 22) << Ground;
+    QTest::newRow("board grid, cell") << "Image1" << QPoint(36, 36) << Ground;
+    QTest::newRow("board grid, bar") << "Image1" << QPoint(0, 36) << qRgb(0xFF, 0xFF, 0xFF);
+    QTest::newRow("board grid, #050505 shadow") << "Image1" << QPoint(36, 73) << qRgb(5, 5, 5);
+    QTest::newRow("board grid, right column") << "Image1" << QPoint(349, 36) << Ground;
+    QTest::newRow("goal grid, cell") << "Image5" << QPoint(22, 22) << Ground;
 
     // Every other pixel of the frame's rings lets the grid through.
-    QTest::newRow("frame, drawn") << "Waku.bmp" << QPoint(0, 0) << qRgb(0, 0, 0x9F);
-    QTest::newRow("frame, see-through") << "Waku.bmp" << QPoint(1, 0) << Ground;
-    QTest::newRow("frame, inner ring") << "Waku.bmp" << QPoint(4, 100) << qRgb(0x9F, 0x9F, 0xFF);
-    QTest::newRow("frame, inside") << "Waku.bmp" << QPoint(100, 100) << Ground;
+    QTest::newRow("frame, drawn") << "Waku" << QPoint(0, 0) << qRgb(0, 0, 0x9F);
+    QTest::newRow("frame, see-through") << "Waku" << QPoint(1, 0) << Ground;
+    QTest::newRow("frame, inner ring") << "Waku" << QPoint(4, 100) << qRgb(0x9F, 0x9F, 0xFF);
+    QTest::newRow("frame, inside") << "Waku" << QPoint(100, 100) << Ground;
 
     // A glyph's key is its own bottom-left colour: its corners go, its
     // face stays.
-    QTest::newRow("left glyph, bottom-left") << "BotLeft.bmp" << QPoint(0, 56) << Ground;
-    QTest::newRow("left glyph, top-right") << "BotLeft.bmp" << QPoint(63, 0) << Ground;
-    QTest::newRow("left glyph, face") << "BotLeft.bmp" << QPoint(6, 6) << qRgb(0x80, 0x80, 0x80);
-    QTest::newRow("glyph, bottom-left") << "BitBtn1.bmp" << QPoint(0, 56) << Ground;
-    QTest::newRow("glyph, bevel") << "BitBtn1.bmp" << QPoint(30, 0) << qRgb(0xA7, 0xA7, 0x72);
+    QTest::newRow("left glyph, bottom-left") << "BotLeft" << QPoint(0, 56) << Ground;
+    QTest::newRow("left glyph, top-right") << "BotLeft" << QPoint(63, 0) << Ground;
+    QTest::newRow("left glyph, face") << "BotLeft" << QPoint(6, 6) << qRgb(0x80, 0x80, 0x80);
+    QTest::newRow("glyph, bottom-left") << "BitBtn1" << QPoint(0, 56) << Ground;
+    QTest::newRow("glyph, bevel") << "BitBtn1" << QPoint(30, 0) << qRgb(0xA7, 0xA7, 0x72);
 }
 
 void TestKeyColour::shippedPictureOverGround() {

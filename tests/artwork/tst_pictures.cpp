@@ -1,6 +1,7 @@
 // The shipped pictures, read back from the embedded resources: formats,
 // key colours, the exact grids, frame and bevels, and the looser
 // properties of the relief, the banner, the pieces and the icon.
+#include "Manifest.h"
 #include "ResourceFile.h"
 
 #include <QSet>
@@ -114,32 +115,34 @@ private slots:
 };
 
 void TestPictures::format_data() {
-    QTest::addColumn<QString>("file");
-    QTest::addColumn<int>("width");
-    QTest::addColumn<int>("height");
+    QTest::addColumn<QString>("picture");
     QTest::addColumn<int>("bits");
     QTest::addColumn<int>("minColours"); // colour table size; 0 for true colour
     QTest::addColumn<int>("maxColours");
 
-    QTest::newRow("background") << "Image3.bmp" << 317 << 205 << 8 << 164 << 164;
-    QTest::newRow("board grid") << "Image1.bmp" << 350 << 350 << 24 << 0 << 0;
-    QTest::newRow("goal grid") << "Image5.bmp" << 210 << 211 << 24 << 0 << 0;
-    QTest::newRow("banner") << "Image4.bmp" << 112 << 53 << 4 << 2 << 16;
-    QTest::newRow("frame") << "Waku.bmp" << 210 << 211 << 24 << 0 << 0;
-    QTest::newRow("piece") << "Koma1.bmp" << 64 << 64 << 24 << 0 << 0;
-    QTest::newRow("special piece") << "Koma2.bmp" << 64 << 64 << 24 << 0 << 0;
-    QTest::newRow("small piece") << "Koma1s.bmp" << 36 << 36 << 24 << 0 << 0;
-    QTest::newRow("small special piece") << "Koma2s.bmp" << 36 << 36 << 24 << 0 << 0;
-    for (const char* glyph :
-         {"BotLeft.bmp", "BitBtn1.bmp", "BitBtn2.bmp", "BitBtn3.bmp", "BitBtn4.bmp", "BitBtn5.bmp"})
-        QTest::newRow(glyph) << glyph << 64 << 57 << 8 << 180 << 201;
+    QTest::newRow("background") << "Image3" << 8 << 164 << 164;
+    QTest::newRow("board grid") << "Image1" << 24 << 0 << 0;
+    QTest::newRow("goal grid") << "Image5" << 24 << 0 << 0;
+    QTest::newRow("banner") << "Image4" << 4 << 2 << 16;
+    QTest::newRow("frame") << "Waku" << 24 << 0 << 0;
+    QTest::newRow("piece") << "Koma1" << 24 << 0 << 0;
+    QTest::newRow("special piece") << "Koma2" << 24 << 0 << 0;
+    QTest::newRow("small piece") << "Koma1s" << 24 << 0 << 0;
+    QTest::newRow("small special piece") << "Koma2s" << 24 << 0 << 0;
+    for (const char* glyph : {"BotLeft", "BitBtn1", "BitBtn2", "BitBtn3", "BitBtn4", "BitBtn5"})
+        QTest::newRow(glyph) << glyph << 8 << 180 << 201;
 }
 
 void TestPictures::format() {
-    QFETCH(QString, file);
-    QFETCH(int, width);
-    QFETCH(int, height);
+    QFETCH(QString, picture);
     QFETCH(int, bits);
+    const QString file = picture;
+    // Of the size the manifest states.
+    int width = 0, height = 0;
+    for (const manifest::Picture& row : manifest::Pictures)
+        if (picture == QLatin1String(row.name))
+            width = row.size.width, height = row.size.height;
+    QVERIFY2(width > 0, "not in the manifest");
     QFETCH(int, minColours);
     QFETCH(int, maxColours);
 
@@ -162,16 +165,15 @@ void TestPictures::format() {
 void TestPictures::keyColour_data() {
     QTest::addColumn<QString>("file");
     QTest::addColumn<QRgb>("key");
-    QTest::newRow("board grid") << "Image1.bmp" << qRgb(0, 0, 0);
-    QTest::newRow("goal grid") << "Image5.bmp" << qRgb(0, 0, 0);
-    QTest::newRow("frame") << "Waku.bmp" << qRgb(0, 0, 0);
-    QTest::newRow("piece") << "Koma1.bmp" << qRgb(0, 0, 0);
-    QTest::newRow("special piece") << "Koma2.bmp" << qRgb(0, 0, 0);
-    QTest::newRow("small piece") << "Koma1s.bmp" << qRgb(0, 0, 0);
-    QTest::newRow("small special piece") << "Koma2s.bmp" << qRgb(0, 0, 0);
-    QTest::newRow("left glyph") << "BotLeft.bmp" << qRgb(0x79, 0x79, 0x7E);
-    for (const char* glyph :
-         {"BitBtn1.bmp", "BitBtn2.bmp", "BitBtn3.bmp", "BitBtn4.bmp", "BitBtn5.bmp"})
+    QTest::newRow("board grid") << "Image1" << qRgb(0, 0, 0);
+    QTest::newRow("goal grid") << "Image5" << qRgb(0, 0, 0);
+    QTest::newRow("frame") << "Waku" << qRgb(0, 0, 0);
+    QTest::newRow("piece") << "Koma1" << qRgb(0, 0, 0);
+    QTest::newRow("special piece") << "Koma2" << qRgb(0, 0, 0);
+    QTest::newRow("small piece") << "Koma1s" << qRgb(0, 0, 0);
+    QTest::newRow("small special piece") << "Koma2s" << qRgb(0, 0, 0);
+    QTest::newRow("left glyph") << "BotLeft" << qRgb(0x79, 0x79, 0x7E);
+    for (const char* glyph : {"BitBtn1", "BitBtn2", "BitBtn3", "BitBtn4", "BitBtn5"})
         QTest::newRow(glyph) << glyph << qRgb(0x7C, 0x7C, 0x81);
 }
 
@@ -186,7 +188,7 @@ void TestPictures::keyColour() {
 // outside to light blue inside, each drawn as a checkerboard whose other
 // pixels keep the key colour; inside them, and in the last row, only key.
 void TestPictures::frameFollowsRingRule() {
-    const QImage frame = Picture("Waku.bmp");
+    const QImage frame = Picture("Waku");
     QCOMPARE(frame.size(), QSize(210, 211));
     const QRgb key = qRgb(0, 0, 0);
     const char* const ringColours[] = {"#00009F", "#0000BF", "#0000DF", "#0000FF", "#9F9FFF"};
@@ -230,7 +232,7 @@ void TestPictures::gridBar() {
     QFETCH(bool, vertical);
     QFETCH(int, start);
     QFETCH(std::vector<int>, shades);
-    const QImage grid = Picture("Image1.bmp");
+    const QImage grid = Picture("Image1");
     const std::vector<int> outer = {0xFF, 0xA1, 0x80, 0x5E};
     const int width = shades.empty() ? 4 : static_cast<int>(shades.size());
 
@@ -262,10 +264,10 @@ void TestPictures::gridBar() {
 void TestPictures::gridIsBlackOffTheBars_data() {
     QTest::addColumn<QString>("file");
     QTest::addColumn<Spans>("spans");
-    QTest::newRow("board grid") << "Image1.bmp" << Spans{{0, 3},     {68, 73},   {138, 141},
-                                                         {207, 210}, {275, 280}, {345, 348}};
-    QTest::newRow("goal grid") << "Image5.bmp" << Spans{{0, 3},     {41, 44},   {82, 85},
-                                                        {123, 126}, {165, 168}, {206, 209}};
+    QTest::newRow("board grid") << "Image1" << Spans{{0, 3},     {68, 73},   {138, 141},
+                                                     {207, 210}, {275, 280}, {345, 348}};
+    QTest::newRow("goal grid") << "Image5" << Spans{{0, 3},     {41, 44},   {82, 85},
+                                                    {123, 126}, {165, 168}, {206, 209}};
 }
 
 void TestPictures::gridIsBlackOffTheBars() {
@@ -282,14 +284,14 @@ void TestPictures::gridIsBlackOffTheBars() {
     // The bottom row is black, and on the board grid the right-most column.
     for (int x = 0; x < grid.width(); ++x)
         QCOMPARE(grid.pixel(x, grid.height() - 1) & RGB_MASK, 0u);
-    if (file == "Image1.bmp")
+    if (file == "Image1")
         for (int y = 0; y < grid.height(); ++y)
             QCOMPARE(grid.pixel(349, y) & RGB_MASK, 0u);
 }
 
 void TestPictures::goalGridBars() {
     // Lit from the top or left: light, middle grey, dark; 3 or 4 pixels.
-    const QImage grid = Picture("Image5.bmp");
+    const QImage grid = Picture("Image5");
     const int goalCell[5] = {4, 45, 87, 128, 170}; // goal cell places inside the picture
     for (int start : {0, 41, 82, 123, 165, 206}) {
         for (bool vertical : {true, false}) {
@@ -320,9 +322,8 @@ void TestPictures::goalGridBars() {
 void TestPictures::glyphBevel_data() {
     QTest::addColumn<QString>("file");
     QTest::addColumn<bool>("darker");
-    QTest::newRow("BotLeft") << "BotLeft.bmp" << true;
-    for (const char* glyph :
-         {"BitBtn1.bmp", "BitBtn2.bmp", "BitBtn3.bmp", "BitBtn4.bmp", "BitBtn5.bmp"})
+    QTest::newRow("BotLeft") << "BotLeft" << true;
+    for (const char* glyph : {"BitBtn1", "BitBtn2", "BitBtn3", "BitBtn4", "BitBtn5"})
         QTest::newRow(glyph) << glyph << false;
 }
 
@@ -380,13 +381,13 @@ void TestPictures::glyphEngraving_data() {
     const QRect left(4, 4, 18, 49), right(42, 4, 18, 49);
     const QRect top(4, 4, 56, 16), bottom(4, 37, 56, 16);
     const QRect lowerLeft(4, 36, 28, 17), lowerRight(32, 36, 28, 17);
-    QTest::newRow("left") << "BotLeft.bmp" << left << right << int(Measure::Rows);
-    QTest::newRow("right") << "BitBtn1.bmp" << right << left << int(Measure::Rows);
-    QTest::newRow("down") << "BitBtn2.bmp" << bottom << top << int(Measure::Columns);
-    QTest::newRow("up") << "BitBtn3.bmp" << top << bottom << int(Measure::Columns);
+    QTest::newRow("left") << "BotLeft" << left << right << int(Measure::Rows);
+    QTest::newRow("right") << "BitBtn1" << right << left << int(Measure::Rows);
+    QTest::newRow("down") << "BitBtn2" << bottom << top << int(Measure::Columns);
+    QTest::newRow("up") << "BitBtn3" << top << bottom << int(Measure::Columns);
     QTest::newRow("counter-clockwise")
-        << "BitBtn4.bmp" << lowerLeft << lowerRight << int(Measure::Pixels);
-    QTest::newRow("clockwise") << "BitBtn5.bmp" << lowerRight << lowerLeft << int(Measure::Pixels);
+        << "BitBtn4" << lowerLeft << lowerRight << int(Measure::Pixels);
+    QTest::newRow("clockwise") << "BitBtn5" << lowerRight << lowerLeft << int(Measure::Pixels);
 }
 
 void TestPictures::glyphEngraving() {
@@ -428,12 +429,12 @@ void TestPictures::glyphMirrors_data() {
     QTest::addColumn<QString>("file");
     QTest::addColumn<QString>("mirrorOf");
     QTest::addColumn<bool>("horizontally");
-    QTest::newRow("right is mirrored left") << "BitBtn1.bmp"
-                                            << "BotLeft.bmp" << true;
-    QTest::newRow("up is mirrored down") << "BitBtn3.bmp"
-                                         << "BitBtn2.bmp" << false;
-    QTest::newRow("clockwise is mirrored counter-clockwise") << "BitBtn5.bmp"
-                                                             << "BitBtn4.bmp" << true;
+    QTest::newRow("right is mirrored left") << "BitBtn1"
+                                            << "BotLeft" << true;
+    QTest::newRow("up is mirrored down") << "BitBtn3"
+                                         << "BitBtn2" << false;
+    QTest::newRow("clockwise is mirrored counter-clockwise") << "BitBtn5"
+                                                             << "BitBtn4" << true;
 }
 
 void TestPictures::glyphMirrors() {
@@ -452,7 +453,7 @@ void TestPictures::glyphMirrors() {
 }
 
 void TestPictures::backgroundPalette() {
-    const QImage relief = Picture("Image3.bmp");
+    const QImage relief = Picture("Image3");
     QCOMPARE(relief.format(), QImage::Format_Indexed8);
     const QList<QRgb> palette = relief.colorTable();
     QCOMPARE(palette.size(), 164);
@@ -477,7 +478,7 @@ void TestPictures::backgroundPalette() {
 }
 
 void TestPictures::backgroundIsSmoothReliefEverywhere() {
-    const QImage relief = Picture("Image3.bmp");
+    const QImage relief = Picture("Image3");
     const int w = relief.width(), h = relief.height();
     const auto level = [&](int x, int y) { return qRed(relief.pixel(x, y)); };
 
@@ -515,7 +516,7 @@ void TestPictures::backgroundIsSmoothReliefEverywhere() {
 }
 
 void TestPictures::banner() {
-    const QImage banner = Picture("Image4.bmp");
+    const QImage banner = Picture("Image4");
     const QRgb black = qRgb(0, 0, 0), yellow = qRgb(0xFF, 0xFF, 0);
     QSet<QRgb> used;
     for (int y = 0; y < banner.height(); ++y)
@@ -570,10 +571,10 @@ void TestPictures::banner() {
 void TestPictures::piece_data() {
     QTest::addColumn<QString>("file");
     QTest::addColumn<bool>("special");
-    QTest::newRow("piece") << "Koma1.bmp" << false;
-    QTest::newRow("special piece") << "Koma2.bmp" << true;
-    QTest::newRow("small piece") << "Koma1s.bmp" << false;
-    QTest::newRow("small special piece") << "Koma2s.bmp" << true;
+    QTest::newRow("piece") << "Koma1" << false;
+    QTest::newRow("special piece") << "Koma2" << true;
+    QTest::newRow("small piece") << "Koma1s" << false;
+    QTest::newRow("small special piece") << "Koma2s" << true;
 }
 
 void TestPictures::piece() {
@@ -639,7 +640,7 @@ void TestPictures::piece() {
 }
 
 void TestPictures::icon() {
-    const QByteArray ico = PictureBytes("patamoko.ico");
+    const QByteArray ico = PictureBytes(manifest::Icon().file);
     QVERIFY(ico.size() > 6 + 2 * 16);
     QCOMPARE(U16(ico, 0), quint16(0));
     QCOMPARE(U16(ico, 2), quint16(1)); // an icon
@@ -712,7 +713,7 @@ void TestPictures::icon() {
     }
 
     // A standard reader takes it too.
-    const QImage large(PicturePath("patamoko.ico"));
+    const QImage large(PicturePath(manifest::Icon().file));
     QCOMPARE(large.size(), QSize(32, 32));
 }
 

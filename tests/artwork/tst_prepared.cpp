@@ -3,6 +3,7 @@
 // see-through exactly where the BMP has its bottom-left pixel's colour and
 // show the BMP's colour everywhere else, the background is the BMP
 // enlarged, and the icon's images are the .ico's.
+#include "Manifest.h"
 #include "Pictures.h"
 #include "ResourceFile.h"
 
@@ -34,17 +35,42 @@ QString FirstDifference(const QImage& got, const QImage& expected) {
     return {};
 }
 
+QString FileOf(const QString& name) {
+    for (const manifest::Picture& row : manifest::Pictures)
+        if (name == QLatin1String(row.name))
+            return QString::fromLatin1(row.file);
+    return {};
+}
+
+const QString IconFile = QString::fromLatin1(manifest::Icon().file);
+
 } // namespace
 
 class TestPrepared : public QObject {
     Q_OBJECT
 
 private slots:
+    // The build embeds the files CMake read from the manifest's rows; the
+    // prepare tool prepared the rows of the compiled manifest.
     void everyPictureIsPrepared() {
-        const QStringList files = QDir(QStringLiteral(":/pictures")).entryList({"*.bmp"});
-        QCOMPARE(files.size(), 15);
-        for (const QString& file : files)
-            QVERIFY2(pictures::Find(file.chopped(4).toStdString()), qPrintable(file));
+        QStringList expected;
+        for (const manifest::Picture& row : manifest::Pictures)
+            expected << QString::fromLatin1(row.file);
+        expected.sort();
+        QCOMPARE(QDir(QStringLiteral(":/pictures")).entryList(QDir::Files, QDir::Name), expected);
+        QCOMPARE(pictures::PreparedCount, manifest::BitmapCount());
+        for (const manifest::Picture& row : manifest::Pictures) {
+            if (row.kind == manifest::Kind::Icon)
+                continue;
+            const pictures::Prepared* p = pictures::Find(row.name);
+            QVERIFY2(p, row.name);
+            QCOMPARE(Picture(QString::fromLatin1(row.file)).size(),
+                     QSize(row.size.width, row.size.height));
+            QCOMPARE(QSize(p->drawnWidth, p->drawnHeight),
+                     QSize(row.Shown().width, row.Shown().height));
+            QCOMPARE(p->shownWidth, row.seenWidth ? row.seenWidth : row.Shown().width);
+            QCOMPARE(p->keyed, row.seeThrough);
+        }
         QCOMPARE(pictures::Find("Image9"), nullptr);
     }
 
@@ -58,7 +84,7 @@ private slots:
     void matchesItsBmp() {
         QFETCH(QString, name);
         const pictures::Prepared& p = *pictures::Find(name.toStdString());
-        const QImage bmp = Picture(name + QStringLiteral(".bmp"));
+        const QImage bmp = Picture(FileOf(name));
         QVERIFY(!bmp.isNull());
         QCOMPARE(QSize(p.width, p.height), bmp.size());
         QCOMPARE(pictures::Original(p), bmp);
@@ -89,9 +115,9 @@ private slots:
     }
 
     void iconIsTheIcosImages() {
-        QImageReader reader(PicturePath(QStringLiteral("patamoko.ico")), "ico");
+        QImageReader reader(PicturePath(IconFile), "ico");
         QCOMPARE(reader.imageCount(), pictures::IconImageCount);
-        const QIcon icon = pictures::Icon("patamoko.ico");
+        const QIcon icon = pictures::Icon(manifest::Icon().file);
         QCOMPARE(icon.availableSizes(), (QList<QSize>{QSize(32, 32), QSize(16, 16)}));
         for (int i = 0; i < reader.imageCount(); ++i) {
             QVERIFY(reader.jumpToImage(i));

@@ -176,6 +176,37 @@ private slots:
         QCOMPARE(bad, 0);
     }
 
+    // A glyph made see-through ahead (as the prepared ones are) is shown as
+    // it is: its black stays, though its bottom-left pixel is transparent
+    // black; one without an alpha channel loses exactly its key colour.
+    void glyphMaskedOnce_data() {
+        QTest::addColumn<bool>("premasked");
+        QTest::newRow("made see-through ahead") << true;
+        QTest::newRow("with its key colour") << false;
+    }
+    void glyphMaskedOnce() {
+        QFETCH(bool, premasked);
+        QImage own(6, 4, QImage::Format_RGB32);
+        own.fill(qRgb(0x7C, 0x7C, 0x81)); // the key, at the bottom left
+        own.setPixel(1, 1, qRgb(0, 0, 0));
+        own.setPixel(2, 1, qRgb(0x7C, 0x7C, 0x80)); // near the key: drawn
+        own.setPixel(3, 2, qRgb(200, 10, 10));
+        const QImage masked = MaskKeyColour(own);
+        QVERIFY(masked.hasAlphaChannel());
+        TForm form;
+        auto* btn = new TBitBtn(&form);
+        btn->SetGlyph(premasked ? masked : own);
+        const QImage shown = btn->icon()
+                                 .pixmap(own.size())
+                                 .toImage()
+                                 .convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        QCOMPARE(shown.size(), own.size());
+        for (int y = 0; y < own.height(); ++y)
+            for (int x = 0; x < own.width(); ++x)
+                QCOMPARE(shown.pixel(x, y), masked.pixel(x, y));
+        QCOMPARE(qAlpha(shown.pixel(1, 1)), 255);
+    }
+
     void pictureButtonKeys() {
         TForm form;
         auto* btn = new TBitBtn(&form);

@@ -3,6 +3,7 @@
 #include "UiTest.h"
 
 #include "Expected.h"
+#include "Pictures.h"
 
 #include <QFontDatabase>
 #include <QFontInfo>
@@ -420,14 +421,17 @@ private slots:
                  reference.grab().toImage().convertToFormat(QImage::Format_RGB32));
     }
 
-    // Each glyph leaves out exactly its own bottom-left colour: #79797E on
-    // BotLeft, #7C7C81 on the others; no other colour, black included.
+    // Each glyph leaves out exactly its own BMP's bottom-left colour:
+    // #79797E on BotLeft, #7C7C81 on the others; no other colour, black
+    // included.
     void glyphKeyColours() {
         const QList<TBitBtn*> buttons = Form1->findChildren<TBitBtn*>();
         QCOMPARE(buttons.size(), 6);
         for (const TBitBtn* b : buttons) {
             const QRgb key = b == Form1->BotLeft ? 0x79797E : 0x7C7C81;
-            const QImage glyph = b->Glyph().convertToFormat(QImage::Format_RGB32);
+            const pictures::Prepared* own = pictures::Find(b->objectName().toStdString());
+            QVERIFY(own);
+            const QImage glyph = pictures::Original(*own).convertToFormat(QImage::Format_RGB32);
             QCOMPARE(glyph.size(), QSize(64, 57));
             QCOMPARE(glyph.pixel(0, 56) & RGB_MASK, key);
             const QImage shown =

@@ -55,12 +55,17 @@ QByteArray EncodeIcon(const std::vector<QImage>& images);
 // The standard 16-colour Windows palette.
 QList<QRgb> Vga16Palette();
 
+// The pictures of the manifest that the generator draws, in its order (the
+// icon aside); an image is null where no drawing has the picture's name.
 struct NamedPicture {
-    QString file;
+    QString name, file;
     QImage image;
-    bool transparent; // drawn with its bottom-left colour left out
+    bool seeThrough; // shown with its key colour left out
 };
 std::vector<NamedPicture> AllPictures();
+
+// The icon's file, or empty when the generator does not draw it.
+QString IconFile();
 
 // Encodes a picture as an uncompressed BMP file.
 QByteArray EncodeBmp(const QImage& image);

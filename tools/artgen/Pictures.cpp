@@ -1,8 +1,12 @@
-// The list of shipped pictures and their BMP encoding.
+// Which drawing makes which picture of the manifest, and their BMP encoding.
 #include "Art.h"
+
+#include "Manifest.h"
 
 #include <QBuffer>
 #include <QImageWriter>
+
+#include <string_view>
 
 QImage NewPicture(int width, int height, QImage::Format format) {
     QImage image(width, height, format);
@@ -11,24 +15,56 @@ QImage NewPicture(int width, int height, QImage::Format format) {
     return image;
 }
 
+namespace {
+
+// The drawing of a picture of the manifest, by its name; null for none.
+// The pieces are drawn at the manifest's size, the others at their own.
+QImage Draw(const manifest::Picture& p) {
+    const std::string_view name = p.name;
+    if (name == "Image3")
+        return DrawBackground();
+    if (name == "Image1")
+        return DrawBoardGrid();
+    if (name == "Image5")
+        return DrawGoalGrid();
+    if (name == "Image4")
+        return DrawBanner();
+    if (name == "Waku")
+        return DrawFrame();
+    if (name == "Koma1" || name == "Koma1s")
+        return DrawPiece(p.size.width, false);
+    if (name == "Koma2" || name == "Koma2s")
+        return DrawPiece(p.size.width, true);
+    if (name == "BotLeft")
+        return DrawGlyph(Glyph::ArrowLeft);
+    if (name == "BitBtn1")
+        return DrawGlyph(Glyph::ArrowRight);
+    if (name == "BitBtn2")
+        return DrawGlyph(Glyph::ArrowDown);
+    if (name == "BitBtn3")
+        return DrawGlyph(Glyph::ArrowUp);
+    if (name == "BitBtn4")
+        return DrawGlyph(Glyph::TurnCcw);
+    if (name == "BitBtn5")
+        return DrawGlyph(Glyph::TurnCw);
+    return {};
+}
+
+} // namespace
+
 std::vector<NamedPicture> AllPictures() {
-    return {
-        {"Image3.bmp", DrawBackground(), false},
-        {"Image1.bmp", DrawBoardGrid(), true},
-        {"Image5.bmp", DrawGoalGrid(), true},
-        {"Image4.bmp", DrawBanner(), false},
-        {"Waku.bmp", DrawFrame(), true},
-        {"Koma1.bmp", DrawPiece(64, false), true},
-        {"Koma2.bmp", DrawPiece(64, true), true},
-        {"Koma1s.bmp", DrawPiece(36, false), true},
-        {"Koma2s.bmp", DrawPiece(36, true), true},
-        {"BotLeft.bmp", DrawGlyph(Glyph::ArrowLeft), true},
-        {"BitBtn1.bmp", DrawGlyph(Glyph::ArrowRight), true},
-        {"BitBtn2.bmp", DrawGlyph(Glyph::ArrowDown), true},
-        {"BitBtn3.bmp", DrawGlyph(Glyph::ArrowUp), true},
-        {"BitBtn4.bmp", DrawGlyph(Glyph::TurnCcw), true},
-        {"BitBtn5.bmp", DrawGlyph(Glyph::TurnCw), true},
-    };
+    std::vector<NamedPicture> all;
+    for (const manifest::Picture& p : manifest::Pictures) {
+        if (!p.generated || p.kind == manifest::Kind::Icon)
+            continue;
+        all.push_back({QLatin1String(p.name), QLatin1String(p.file), Draw(p), p.seeThrough});
+    }
+    return all;
+}
+
+QString IconFile() {
+    constexpr const manifest::Picture& icon = manifest::Icon();
+    return icon.generated ? QLatin1String(icon.file) : QString();
 }
 
 QByteArray EncodeBmp(const QImage& image) {

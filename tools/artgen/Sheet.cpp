@@ -2,9 +2,9 @@
 // the transparent ones over a checkerboard, plus the board as the window
 // lays it out.
 #include "Art.h"
-#include "Places.h"
 
 #include "KeyColour.h"
+#include "Manifest.h"
 
 #include <QFont>
 #include <QFontMetrics>
@@ -101,23 +101,24 @@ private:
 // The board corner of the window: background enlarged, grid, pieces and
 // the frame at position 7, each drawn with its key colour left out.
 QImage BoardComposite(const std::vector<NamedPicture>& pictures) {
+    // As the window shows it: its key colour left out where it is see-through.
     const auto find = [&](const char* name) {
         for (const NamedPicture& p : pictures)
-            if (p.file == QLatin1String(name))
-                return p.image;
+            if (p.name == QLatin1String(name))
+                return p.seeThrough ? MaskKeyColour(p.image) : p.image;
         return QImage();
     };
     using namespace places;
     QImage window(ClientWidth, ClientHeight, QImage::Format_RGB32);
     QPainter p(&window);
-    p.drawImage(QRect(0, 0, BackgroundWidth, BackgroundHeight), find("Image3.bmp"));
-    p.drawImage(BoardGrid.left, BoardGrid.top, MaskKeyColour(find("Image1.bmp")));
-    p.drawImage(Banner.left, Banner.top, find("Image4.bmp"));
-    p.drawImage(GoalGrid.left, GoalGrid.top, MaskKeyColour(find("Image5.bmp")));
-    const QImage piece = MaskKeyColour(find("Koma1.bmp"));
-    const QImage special = MaskKeyColour(find("Koma2.bmp"));
-    const QImage small = MaskKeyColour(find("Koma1s.bmp"));
-    const QImage smallSpecial = MaskKeyColour(find("Koma2s.bmp"));
+    p.drawImage(QRect(0, 0, BackgroundWidth, BackgroundHeight), find("Image3"));
+    p.drawImage(BoardGrid.left, BoardGrid.top, find("Image1"));
+    p.drawImage(Banner.left, Banner.top, find("Image4"));
+    p.drawImage(GoalGrid.left, GoalGrid.top, find("Image5"));
+    const QImage piece = find("Koma1");
+    const QImage special = find("Koma2");
+    const QImage small = find("Koma1s");
+    const QImage smallSpecial = find("Koma2s");
     const char* board = "1101001200011100002010110";
     const char* goal = "0111001210011100000000000";
     for (int k = 0; k < 25; ++k) {
@@ -127,16 +128,15 @@ QImage BoardComposite(const std::vector<NamedPicture>& pictures) {
         if (goal[k] != '0')
             p.drawImage(GoalLeft[c], GoalTop[r], goal[k] == '2' ? smallSpecial : small);
     }
-    p.drawImage(WakuPlaces[7].left, WakuPlaces[7].top, MaskKeyColour(find("Waku.bmp")));
+    p.drawImage(WakuPlaces[7].left, WakuPlaces[7].top, find("Waku"));
     // The upper row, then the lower row, each from the left.
-    const char* glyphs[6] = {"BitBtn4.bmp", "BitBtn3.bmp", "BitBtn5.bmp",
-                             "BotLeft.bmp", "BitBtn2.bmp", "BitBtn1.bmp"};
+    const char* glyphs[6] = {"BitBtn4", "BitBtn3", "BitBtn5", "BotLeft", "BitBtn2", "BitBtn1"};
     for (int i = 0; i < 6; ++i) {
         const int left = ButtonLeft[i % 3], top = ButtonTop[i / 3];
         p.fillRect(left, top, ButtonWidth, ButtonHeight, QColor(0xF0, 0xF0, 0xF0));
         p.setPen(QColor(0x60, 0x60, 0x60));
         p.drawRect(left, top, ButtonWidth - 1, ButtonHeight - 1);
-        p.drawImage(left + 3, top + 3, MaskKeyColour(find(glyphs[i])));
+        p.drawImage(left + 3, top + 3, find(glyphs[i]));
     }
     p.end();
     return window;
@@ -148,7 +148,7 @@ QImage DrawContactSheet() {
     const std::vector<NamedPicture> pictures = AllPictures();
     const auto at = [&](const char* name) {
         for (const NamedPicture& p : pictures)
-            if (p.file == QLatin1String(name))
+            if (p.name == QLatin1String(name))
                 return p;
         return NamedPicture{};
     };
@@ -160,12 +160,14 @@ QImage DrawContactSheet() {
 
     const auto put = [&](const char* name, int scale) {
         const NamedPicture p = at(name);
-        s.place(p.file + QStringLiteral("  x%1").arg(scale), p.image, p.transparent, scale,
+        if (p.image.isNull())
+            return; // an artist's picture: not drawn here
+        s.place(p.file + QStringLiteral("  x%1").arg(scale), p.image, p.seeThrough, scale,
                 Describe(p.image));
     };
 
-    put("Image3.bmp", 2);
-    put("Image4.bmp", 3);
+    put("Image3", 2);
+    put("Image4", 3);
     const std::vector<QImage> icons = DrawIconImages();
     // Only the icon's black pixels are drawn; the rest is masked out.
     for (const QImage& icon : icons) {
@@ -178,23 +180,22 @@ QImage DrawContactSheet() {
                 shown.setPixel(x, y, drawn ? qRgb(0, 0, 0) : qRgba(0, 0, 0, 0));
             }
         const int scale = icon.width() == 32 ? 4 : 6;
-        s.place(QStringLiteral("patamoko.ico %1  x%2").arg(icon.width()).arg(scale), shown, true,
-                scale, QStringLiteral("4 bit, %1 black").arg(black));
+        s.place(QStringLiteral("%1 %2  x%3").arg(IconFile()).arg(icon.width()).arg(scale), shown,
+                true, scale, QStringLiteral("4 bit, %1 black").arg(black));
     }
     s.newRow();
-    put("Image1.bmp", 2);
-    put("Image5.bmp", 2);
-    put("Waku.bmp", 2);
+    put("Image1", 2);
+    put("Image5", 2);
+    put("Waku", 2);
     s.newRow();
-    put("Koma1.bmp", 3);
-    put("Koma2.bmp", 3);
-    put("Koma1s.bmp", 3);
-    put("Koma2s.bmp", 3);
+    put("Koma1", 3);
+    put("Koma2", 3);
+    put("Koma1s", 3);
+    put("Koma2s", 3);
     s.placeComposite(QStringLiteral("As laid out in the window (580x409, x1)"),
                      BoardComposite(pictures));
     s.newRow();
-    for (const char* glyph :
-         {"BotLeft.bmp", "BitBtn1.bmp", "BitBtn2.bmp", "BitBtn3.bmp", "BitBtn4.bmp", "BitBtn5.bmp"})
+    for (const char* glyph : {"BotLeft", "BitBtn1", "BitBtn2", "BitBtn3", "BitBtn4", "BitBtn5"})
         put(glyph, 3);
     painter.end();
     return sheet;

@@ -1,6 +1,6 @@
 // patamoko-artgen: draws the game's pictures.
 //
-//   patamoko-artgen <outdir>             writes every BMP and patamoko.ico
+//   patamoko-artgen <outdir>             writes every picture of the manifest it draws
 //   patamoko-artgen --sheet <file.png>   writes the contact sheet
 #include "Art.h"
 
@@ -52,9 +52,15 @@ int main(int argc, char** argv) {
         return 1;
     }
     bool ok = true;
-    for (const NamedPicture& picture : AllPictures())
+    for (const NamedPicture& picture : AllPictures()) {
+        if (picture.image.isNull()) {
+            std::fprintf(stderr, "patamoko-artgen: nothing draws %s\n", qPrintable(picture.name));
+            ok = false;
+            continue;
+        }
         ok = WriteFile(dir.filePath(picture.file), EncodeBmp(picture.image)) && ok;
-    ok =
-        WriteFile(dir.filePath(QStringLiteral("patamoko.ico")), EncodeIcon(DrawIconImages())) && ok;
+    }
+    if (!IconFile().isEmpty())
+        ok = WriteFile(dir.filePath(IconFile()), EncodeIcon(DrawIconImages())) && ok;
     return ok ? 0 : 1;
 }

@@ -489,7 +489,8 @@ private:
 void TBitBtn::SetGlyph(const QImage& glyph) {
     glyph_ = glyph;
     // The glyph's key colour lets the button face show through.
-    setIcon(QIcon(new GlyphEngine(QPixmap::fromImage(MaskKeyColour(glyph)))));
+    const QImage seeThrough = glyph.hasAlphaChannel() ? glyph : MaskKeyColour(glyph);
+    setIcon(QIcon(new GlyphEngine(QPixmap::fromImage(seeThrough))));
     setIconSize(glyph.size());
 }
 

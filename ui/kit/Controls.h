@@ -212,6 +212,9 @@ class TBitBtn : public TButton {
 
 public:
     explicit TBitBtn(QWidget* parent);
+    // A glyph with an alpha channel is shown as it is (made see-through
+    // ahead, as the prepared glyphs are); one without has its key colour
+    // left out here. Masking again would drop a masked glyph's black too.
     void SetGlyph(const QImage& glyph);
     const QImage& Glyph() const { return glyph_; }
     // Called on every key release but auto-repeated ones (a held key acts

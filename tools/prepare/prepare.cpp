@@ -8,9 +8,11 @@
 // every state a button can be in: the game draws them from here where its
 // style, palette, size and ratio are the same.
 //
+// Which pictures, and how each is shown, comes from the picture manifest.
+//
 // Usage: patamoko-prepare ASSETS_DIR OUT.cpp
 #include "KeyColour.h"
-#include "Places.h"
+#include "Manifest.h"
 
 #include <QApplication>
 #include <QFile>
@@ -29,42 +31,14 @@
 
 namespace {
 
-enum class Shown {
-    Keyed,  // drawn transparently: premultiplied ARGB32, the key colour see-through
-    Opaque, // every pixel drawn: RGB32
-};
+using manifest::Kind;
 
-struct Entry {
-    const char* name; // the BMP without .bmp
-    Shown shown;
-    int width = 0, height = 0; // the size it is drawn at; 0: its own
-    int seenWidth = 0;         // the columns the window ever shows of it; 0: all
-};
-
-// How the layout shows each picture. A picture shown otherwise still
+// Made see-through (premultiplied ARGB32) or opaque (RGB32), the glyphs
+// as the pictures. A picture shown otherwise than the manifest says still
 // works, prepared at run time; the window test tells when that happens.
-const Entry Entries[] = {
-    // Wider than the window: the columns beyond its right edge are left out.
-    {"Image3", Shown::Opaque, places::BackgroundWidth, places::BackgroundHeight,
-     places::ClientWidth},
-    {"Image1", Shown::Keyed},
-    {"Image4", Shown::Opaque},
-    {"Image5", Shown::Keyed},
-    {"Waku", Shown::Keyed},
-    {"Koma1", Shown::Keyed},
-    {"Koma2", Shown::Keyed},
-    {"Koma1s", Shown::Keyed},
-    {"Koma2s", Shown::Keyed},
-    // The glyphs as they are: the buttons make their own looks from them.
-    {"BotLeft", Shown::Opaque},
-    {"BitBtn1", Shown::Opaque},
-    {"BitBtn2", Shown::Opaque},
-    {"BitBtn3", Shown::Opaque},
-    {"BitBtn4", Shown::Opaque},
-    {"BitBtn5", Shown::Opaque},
-};
-
-const char* const IconFile = "patamoko.ico";
+bool Keyed(const manifest::Picture& e) {
+    return e.seeThrough;
+}
 
 [[noreturn]] void Fail(const std::string& what) {
     std::fprintf(stderr, "patamoko-prepare: %s\n", what.c_str());
@@ -73,15 +47,15 @@ const char* const IconFile = "patamoko.ico";
 
 // The same steps, in the same order, as a picture control that prepares
 // its picture at run time.
-QImage Prepare(const QImage& picture, const Entry& e) {
-    QImage img = e.shown == Shown::Keyed ? MaskKeyColour(picture) : picture;
-    const QSize size = e.width ? QSize(e.width, e.height) : picture.size();
+QImage Prepare(const QImage& picture, const manifest::Picture& e) {
+    QImage img = Keyed(e) ? MaskKeyColour(picture) : picture;
+    const QSize size = e.shown.width ? QSize(e.shown.width, e.shown.height) : picture.size();
     if (img.size() != size)
         img = img.scaled(size, Qt::IgnoreAspectRatio, Qt::FastTransformation);
     if (e.seenWidth)
         img = img.copy(0, 0, e.seenWidth, img.height());
-    return img.convertToFormat(e.shown == Shown::Keyed ? QImage::Format_ARGB32_Premultiplied
-                                                       : QImage::Format_RGB32);
+    return img.convertToFormat(Keyed(e) ? QImage::Format_ARGB32_Premultiplied
+                                        : QImage::Format_RGB32);
 }
 
 void WritePixels(std::string& out, const std::string& symbol, const QImage& img) {
@@ -183,27 +157,37 @@ int main(int argc, char** argv) {
                       "#include \"Pictures.h\"\n\n#include <cstdint>\n\n"
                       "namespace pictures {\nnamespace {\n\n";
     std::string table = "} // namespace\n\nextern const Prepared PreparedPictures[] = {\n";
-    for (const Entry& e : Entries) {
-        const QString path =
-            dir + QLatin1Char('/') + QLatin1String(e.name) + QStringLiteral(".bmp");
+    int prepared = 0;
+    const manifest::Picture* icon = nullptr;
+    for (const manifest::Picture& e : manifest::Pictures) {
+        if (e.kind == Kind::Icon) {
+            icon = &e;
+            continue;
+        }
+        const QString path = dir + QLatin1Char('/') + QLatin1String(e.file);
         const QImage picture(path);
         if (picture.isNull())
             Fail("cannot read " + path.toStdString());
+        if (picture.width() != e.size.width || picture.height() != e.size.height)
+            Fail(path.toStdString() + " is " + std::to_string(picture.width()) + "x" +
+                 std::to_string(picture.height()) + ", not the manifest's " +
+                 std::to_string(e.size.width) + "x" + std::to_string(e.size.height));
+        ++prepared;
         const QImage shown = Prepare(picture, e);
         WritePixels(out, e.name, shown);
-        table += "    {\"" + std::string(e.name) + "\", " + std::to_string(picture.width()) + ", " +
-                 std::to_string(picture.height()) + ", " +
-                 (e.shown == Shown::Keyed ? "true" : "false") + ", " +
-                 std::to_string(e.width ? e.width : picture.width()) + ", " +
-                 std::to_string(e.height ? e.height : picture.height()) + ", " +
-                 std::to_string(shown.width()) + ", " + std::to_string(shown.height()) + ", " +
-                 e.name + "},\n";
+        table += "    {\"" + std::string(e.name) + "\", \"" + e.file + "\", " +
+                 std::to_string(picture.width()) + ", " + std::to_string(picture.height()) + ", " +
+                 (Keyed(e) ? "true" : "false") + ", " + std::to_string(e.Shown().width) + ", " +
+                 std::to_string(e.Shown().height) + ", " + std::to_string(shown.width()) + ", " +
+                 std::to_string(shown.height()) + ", " + e.name + "},\n";
     }
-    table += "};\nextern const int PreparedCount = " + std::to_string(std::size(Entries)) +
+    table += "};\nextern const int PreparedCount = " + std::to_string(prepared) +
              ";\n\nextern const IconImage IconImages[] = {\n";
 
     // The icon's images in the file's order, premultiplied as icon pixmaps are.
-    const QString icoPath = dir + QLatin1Char('/') + QLatin1String(IconFile);
+    if (!icon)
+        Fail("the manifest names no icon");
+    const QString icoPath = dir + QLatin1Char('/') + QLatin1String(icon->file);
     QImageReader reader(icoPath, "ico");
     const int count = reader.imageCount();
     if (count <= 0)
@@ -219,7 +203,7 @@ int main(int argc, char** argv) {
         table += "    {" + std::to_string(image.width()) + ", " + symbol + "},\n";
     }
     table += "};\nextern const int IconImageCount = " + std::to_string(count) +
-             ";\nextern const char* const IconName = \"" + IconFile + "\";\n";
+             ";\nextern const char* const IconName = \"" + icon->file + "\";\n";
     // The bevels' arrays go before the table closes the unnamed namespace.
     std::string bevels;
     WriteBevels(out, bevels);

@@ -1,4 +1,5 @@
-// The see-through rule of transparent pictures.
+// The see-through rule of the manifest (manifest::KeyColourPixel) applied
+// to an image.
 #pragma once
 
 #include <QImage>
