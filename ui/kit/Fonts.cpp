@@ -25,8 +25,7 @@ const Substitutes Table[] = {
       u"Yu Gothic"},
      "IPAPGothic"},
     {u"ＭＳ ゴシック",
-     {u"MS Gothic", u"IPAGothic", u"Osaka-Mono", u"Noto Sans Mono CJK JP", u"Meiryo",
-      u"Yu Gothic"},
+     {u"MS Gothic", u"IPAGothic", u"Osaka-Mono", u"Noto Sans Mono CJK JP", u"Meiryo", u"Yu Gothic"},
      "IPAGothic"},
 };
 
