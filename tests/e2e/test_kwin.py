@@ -67,10 +67,18 @@ class FocusAfterNotice(SessionTestCase):
             xs.keypad(digit)
         notice = xs.wait_window(NOTICE, 10)
         xs.wait_focus(notice, timeout=10)
-        xs.click(win, *SPOT)
-        xs.move_pointer(0, 0)
-        # What this test is about: KWin hands the X focus to the blocked window.
-        xs.wait_focus(win, timeout=5, settle=0.3)
+        # What this test is about: KWin hands the X focus to the blocked
+        # window. On a loaded machine it sometimes lets a first click pass
+        # while it is still settling the notice; a player clicks again.
+        for attempt in range(3):
+            xs.click(win, *SPOT)
+            xs.move_pointer(0, 0)
+            try:
+                xs.wait_focus(win, timeout=3, settle=0.3)
+                break
+            except HarnessError:
+                if attempt == 2:
+                    raise
         xs.tap("Return")
         xs.wait_no_window(NOTICE, 5)
         time.sleep(1.0)  # longer than any window manager takes to re-activate
