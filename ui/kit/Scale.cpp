@@ -41,12 +41,12 @@ QString Setting(const char* name, const QString& value) {
 
 // Every factor of the list a scale: "2;1.5" or "name=2;other=1".
 bool IsScaleList(const QString& list) {
-    const QStringList specs = list.split(u';', Qt::SkipEmptyParts);
-    if (specs.isEmpty())
+    const QStringList entries = list.split(u';', Qt::SkipEmptyParts);
+    if (entries.isEmpty())
         return false;
-    for (const QString& spec : specs) {
+    for (const QString& entry : entries) {
         bool ok = false;
-        const double value = spec.mid(spec.lastIndexOf(u'=') + 1).toDouble(&ok);
+        const double value = entry.mid(entry.lastIndexOf(u'=') + 1).toDouble(&ok);
         if (!ok || !IsScale(value))
             return false;
     }
