@@ -6,14 +6,7 @@
 # Usage: tools/windows/build-gtest.sh [JOBS]
 set -euo pipefail
 
-here=$(cd "$(dirname "$0")" && pwd)
-toolchain=$(cd "$here/../../cmake" && pwd)/mingw-w64-x86_64.cmake
-jobs=${1:-$(nproc)}
-cache=${PATAMOKO_WINDOWS_CACHE:-/var/cache/patamoko-windows}
-# A user who cannot write there keeps the cache in his own.
-if ! mkdir -p "$cache" 2>/dev/null || [ ! -w "$cache" ]; then
-  cache=${XDG_CACHE_HOME:-$HOME/.cache}/patamoko-windows
-fi
+. "$(dirname "$0")/common.sh"
 version=$(dpkg-query -W -f='${Version}' googletest)
 prefix=$cache/googletest-$version-mingw
 
