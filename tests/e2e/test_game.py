@@ -226,14 +226,7 @@ class GameTest(SessionTestCase):
 
     def painted(self, notice, timeout=10.0):
         """The notice's picture once it has been painted and holds still."""
-        last = []
-
-        def stable():
-            img = notice.screenshot()
-            ok = bool(last) and img.rgb == last[0].rgb and len(img.colours()) > 2
-            last[:] = [img]
-            return img if ok else None
-        return wait_until(stable, timeout, 0.05, "%r to be painted" % notice)
+        return notice.painted(timeout)
 
     def ensure_stage1(self):
         """Start the class's game again unless it is on stage 1, unsolved,

@@ -204,6 +204,18 @@ class Window:
         Image in client coordinates."""
         return self.session.screenshot(self, area)
 
+    def painted(self, timeout=10.0, interval=0.05, what=None):
+        """The client area once it has been painted (more than two colours)
+        and holds still between two looks."""
+        last = []
+
+        def stable():
+            img = self.screenshot()
+            ok = bool(last) and img.rgb == last[0].rgb and len(img.colours()) > 2
+            last[:] = [img]
+            return img if ok else None
+        return wait_until(stable, timeout, interval, what or "%r to be painted" % self)
+
     def click(self, x, y, button=1):
         self.session.click(self, x, y, button)
 
