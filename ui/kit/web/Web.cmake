@@ -26,7 +26,7 @@ function(patamoko_web_site target)
     # The kit's part: the two events, the notice, and the std::function
     # calls between them and the program's handlers.
     set(path kit_click kit_key_up "TApplication::MessageBox*"
-             "std::__2::function<*>::operator()*" "std::__2::__function::*" ${arg_ASYNC_PATH})
+             "std::__2::__function::*" ${arg_ASYNC_PATH})
     list(JOIN path "\n" lines)
     file(GENERATE OUTPUT ${async} CONTENT "${lines}\n")
     set_target_properties(${target} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${arg_SITE}
