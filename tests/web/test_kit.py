@@ -59,6 +59,8 @@ class Load(SiteTestCase):
         self.assertLessEqual(caption[0], window[1])
         self.assertEqual(window[2:], [580, 409])
         self.assertEqual(log(page), ["created"])
+        # Every picture was there in the first frame shown.
+        self.assertEqual(page.evaluate("document.documentElement.dataset.kitMissing"), "0")
         # The first tab stop has the focus without a click.
         self.assertEqual(focused(page), "Left")
 

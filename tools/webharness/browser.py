@@ -4,6 +4,7 @@ connections."""
 import json
 import os
 import shutil
+import signal
 import subprocess
 import tempfile
 import threading
@@ -40,6 +41,7 @@ def chromium_flags(profile):
         "--disable-sync",
         "--disable-quic",
         "--disable-extensions",
+        "--disable-crash-reporter",
         # Pictures as their files' own sRGB pixels, whatever the screen's profile.
         "--force-color-profile=srgb",
         "--remote-debugging-port=0",
@@ -151,9 +153,11 @@ class Browser:
     def close_tab(self, ident):
         self._json("close/" + ident)
 
-    def renderer_pids(self):
-        """The renderer processes of this browser: its session's, by type."""
-        pids = []
+    def _processes(self):
+        """The browser's processes (Debian's chromium is a script that starts
+        it, and it puts its processes in a session of their own): pid ->
+        (parent, command line)."""
+        table = {}
         for entry in os.listdir("/proc"):
             if not entry.isdigit():
                 continue
@@ -161,26 +165,41 @@ class Browser:
                 with open("/proc/%s/stat" % entry) as f:
                     stat = f.read()
                 with open("/proc/%s/cmdline" % entry, "rb") as f:
-                    args = f.read().split(b"\0")
+                    command = f.read()
             except OSError:
                 continue
-            # The fields after the command's name: state, ppid, pgrp, session.
-            session = int(stat[stat.rindex(")") + 2:].split()[3])
-            if session == self.process.pid and b"--type=renderer" in args:
-                pids.append(int(entry))
-        return pids
+            table[int(entry)] = (int(stat[stat.rindex(")") + 2:].split()[1]), command)
+        ours, grew = {self.process.pid}, True
+        while grew:
+            grew = False
+            for pid, (parent, _) in table.items():
+                if parent in ours and pid not in ours:
+                    ours.add(pid)
+                    grew = True
+        return {pid: table[pid] for pid in ours if pid in table}
+
+    def renderer_pids(self):
+        """The renderer processes of this browser."""
+        return [pid for pid, (_, command) in self._processes().items()
+                if b"--type=renderer" in command]
 
     def close(self):
-        if self.process.poll() is None:
+        # Each of the processes this browser started, by its id.
+        pids = list(self._processes()) if self.process.poll() is None else []
+        for pid in pids:
             try:
-                os.killpg(self.process.pid, 15)
+                os.kill(pid, signal.SIGTERM)
             except ProcessLookupError:
                 pass
-            try:
-                self.process.wait(10)
-            except subprocess.TimeoutExpired:
-                os.killpg(self.process.pid, 9)
-                self.process.wait()
+        try:
+            self.process.wait(10)
+        except subprocess.TimeoutExpired:
+            for pid in pids:
+                try:
+                    os.kill(pid, signal.SIGKILL)
+                except ProcessLookupError:
+                    pass
+            self.process.wait()
         shutil.rmtree(self.profile, ignore_errors=True)
 
     def __enter__(self):

@@ -15,11 +15,13 @@ add_link_options(-fexceptions)
 set(patamoko_web_dir ${CMAKE_CURRENT_LIST_DIR})
 
 # Makes `target` (an executable linking patamoko_kit) the site in `site`:
-# index.html, the script, the wasm and pictures/. Asyncify instruments only
-# the functions that can be on the stack when a notice waits: the kit's
-# own (below) and the program's, named in ASYNC_PATH as the wasm names
-# them (demangled, '*' for any run of characters). PRELOAD: the pictures
-# the page asks for at once.
+# index.html, with the script and the wasm inside it, and pictures/. One
+# request brings the program and one more each picture, which the page
+# asks for and starts decoding before the program runs (PRELOAD: their
+# names); the wasm is compiled at once, it is small. Asyncify instruments
+# only the functions that can be on the stack when a notice waits: the
+# kit's own (below) and the program's, named in ASYNC_PATH as the wasm
+# names them (demangled, '*' for any run of characters).
 function(patamoko_web_site target)
     cmake_parse_arguments(PARSE_ARGV 1 arg "" "SITE" "ASYNC_PATH;PRELOAD")
     set(async ${CMAKE_CURRENT_BINARY_DIR}/${target}-async-path.txt)
@@ -29,23 +31,41 @@ function(patamoko_web_site target)
              "std::__2::__function::*" ${arg_ASYNC_PATH})
     list(JOIN path "\n" lines)
     file(GENERATE OUTPUT ${async} CONTENT "${lines}\n")
-    set_target_properties(${target} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${arg_SITE}
+    set(script_dir ${CMAKE_CURRENT_BINARY_DIR}/${target}-script)
+    set_target_properties(${target} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${script_dir}
                                                OUTPUT_NAME ${target} SUFFIX .js)
     target_link_options(${target} PRIVATE
         -sENVIRONMENT=web -sFILESYSTEM=0 -sSUPPORT_LONGJMP=0 -sMALLOC=emmalloc
         -sINITIAL_MEMORY=1MB -sTOTAL_STACK=64KB -sALLOW_MEMORY_GROWTH=1
+        -sSINGLE_FILE -sWASM_ASYNC_COMPILATION=0
         -sASYNCIFY -sASYNCIFY_IMPORTS=[kit_notice] -sASYNCIFY_ONLY=@${async}
         "-sEXPORTED_FUNCTIONS=[_main,_kit_click,_kit_key_up,_kit_whole_scale]"
         -sINCOMING_MODULE_JS_API=[])
     set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${async})
 
     set(PAGE_TITLE "${PATAMOKO_TITLE}")
-    set(PAGE_SCRIPT ${target}.js)
+    set(PAGE_SCRIPT "/*kit-script*/")
     set(PAGE_PRELOADS "")
     foreach(name IN LISTS arg_PRELOAD)
         string(APPEND PAGE_PRELOADS "<link rel=\"preload\" as=\"image\" href=\"pictures/${name}.png\">\n")
     endforeach()
-    configure_file(${patamoko_web_dir}/page.html.in ${arg_SITE}/index.html @ONLY)
+    set(page ${CMAKE_CURRENT_BINARY_DIR}/${target}-page.html)
+    configure_file(${patamoko_web_dir}/page.html.in ${page} @ONLY)
+    add_custom_command(OUTPUT ${arg_SITE}/index.html
+        COMMAND ${CMAKE_COMMAND} -DPAGE=${page} -DSCRIPT=$<TARGET_FILE:${target}>
+                -DOUT=${arg_SITE}/index.html -P ${patamoko_web_dir}/InlineScript.cmake
+        DEPENDS ${target} ${page} ${patamoko_web_dir}/InlineScript.cmake
+        COMMENT "The page of ${target}, its script inside"
+        VERBATIM)
+    set(site_files ${arg_SITE}/index.html)
     file(GLOB pictures ${PATAMOKO_WEB_PICTURES}/pictures/*.png)
-    file(COPY ${pictures} DESTINATION ${arg_SITE}/pictures)
+    foreach(picture IN LISTS pictures)
+        get_filename_component(name ${picture} NAME)
+        add_custom_command(OUTPUT ${arg_SITE}/pictures/${name}
+            COMMAND ${CMAKE_COMMAND} -E copy ${picture} ${arg_SITE}/pictures/${name}
+            DEPENDS ${picture}
+            VERBATIM)
+        list(APPEND site_files ${arg_SITE}/pictures/${name})
+    endforeach()
+    add_custom_target(${target}-site ALL DEPENDS ${site_files})
 endfunction()

@@ -191,11 +191,12 @@ var LibraryKit = {
         el = b.canvas;
       } else {
         el = shown && shown.kitUrl === b.url ? shown : document.createElement('img');
+        // The picture's file is decoded once (b.ready); an element of the
+        // same address shows it from the browser's memory at once.
         if (el.kitUrl !== b.url) {
           el.alt = '';
           el.kitUrl = b.url;
           el.src = b.url;
-          Kit.waitFor(el.decode().catch(function () {}));
         }
       }
       el.className = 'kit-pixels';
@@ -413,8 +414,13 @@ var LibraryKit = {
       form.hidden = false;
       if (!Kit.blocked) Kit.step(form, null, true, true);
       requestAnimationFrame(function () {
-        // The frame that shows it is being made now.
+        // The frame that shows it is being made now, with every picture:
+        // how many are not there yet is told for the tests.
         performance.mark('kit-first-frame');
+        var missing = [].filter.call(form.querySelectorAll('img'), function (img) {
+          return img.getAttribute('src') && !(img.complete && img.naturalWidth);
+        });
+        document.documentElement.dataset.kitMissing = String(missing.length);
         document.documentElement.dataset.kitReady = '1';
       });
     });
@@ -605,11 +611,12 @@ var LibraryKit = {
   kit_bitmap_prepared: function (name, width, height) {
     var key = UTF8ToString(name);
     if (Kit.prepared[key]) return Kit.prepared[key];
-    var image = new Image();
     var url = 'pictures/' + key + '.png';
-    image.src = url;
+    var early = typeof kitEarly === 'object' && kitEarly[url];
+    var image = early ? early.image : new Image();
+    if (!early) image.src = url;
     var b = {width: width, height: height, url: url, image: image};
-    b.ready = Kit.waitFor(image.decode().catch(function () {
+    b.ready = Kit.waitFor((early ? early.ready : image.decode()).catch(function () {
       console.error('The picture ' + url + ' cannot be shown');
     }));
     var id = Kit.add(b, Kit.bitmaps);
@@ -703,7 +710,6 @@ var LibraryKit = {
     img.style.height = b.height + 'px';
     if (b.url) {
       img.src = b.url;
-      Kit.waitFor(img.decode().catch(function () {}));
     } else {
       img.src = b.canvas.toDataURL();
     }
