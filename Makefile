@@ -31,9 +31,11 @@ sanitize: deps-test
 		ctest --test-dir build-sanitize --output-on-failure -j $(JOBS)
 
 # Start-up, memory, idle CPU and the cost of a turn; figures, not tests.
-bench: deps-test
+# The browser build's part runs on its site.
+bench: deps-test deps-test-web
 	@$(MAKE) --no-print-directory build
-	cmake --build $(BUILD) --target bench-run
+	@$(MAKE) --no-print-directory web
+	PATAMOKO_WEB_SITE=$(abspath $(WEB_BUILD))/site cmake --build $(BUILD) --target bench-run
 
 # The .deb for Debian 12.
 package: deps-test
