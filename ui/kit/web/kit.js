@@ -616,7 +616,9 @@ var LibraryKit = {
     var image = early ? early.image : new Image();
     if (!early) image.src = url;
     var b = {width: width, height: height, url: url, image: image};
-    b.ready = Kit.waitFor((early ? early.ready : image.decode()).catch(function () {
+    // Loaded is enough: the browser decodes a picture where it first
+    // draws it, without waiting a frame for it as decode() does.
+    b.ready = Kit.waitFor((early ? early.ready : kitLoaded(image)).catch(function () {
       console.error('The picture ' + url + ' cannot be shown');
     }));
     var id = Kit.add(b, Kit.bitmaps);
