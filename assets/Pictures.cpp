@@ -1,5 +1,7 @@
 #include "Pictures.h"
 
+#include "PictureImages.h"
+
 #include <QPixmap>
 #include <QString>
 
@@ -15,6 +17,21 @@ const Prepared* Find(std::string_view name) {
     return nullptr;
 }
 
+Decoded Original(const Prepared& picture) {
+    auto image = std::make_shared<const QImage>(
+        images::Original(picture).convertToFormat(QImage::Format_RGB32));
+    return {image->width(), image->height(), reinterpret_cast<const uint32_t*>(image->constBits()),
+            image};
+}
+
+std::span<const IconImage> Icon(std::string_view file) {
+    if (file != IconName)
+        throw std::runtime_error("The icon " + std::string(file) + " is missing");
+    return {IconImages, size_t(IconImageCount)};
+}
+
+namespace images {
+
 QImage Shown(const Prepared& picture) {
     return QImage(reinterpret_cast<const uchar*>(picture.pixels), picture.shownWidth,
                   picture.shownHeight, qsizetype(picture.shownWidth) * 4,
@@ -26,16 +43,14 @@ QImage Original(const Prepared& picture) {
 }
 
 QIcon Icon(std::string_view file) {
-    if (file != IconName)
-        throw std::runtime_error("The icon " + std::string(file) + " is missing");
     QIcon icon;
-    for (int i = 0; i < IconImageCount; ++i) {
-        const IconImage& image = IconImages[i];
+    for (const IconImage& image : pictures::Icon(file))
         icon.addPixmap(QPixmap::fromImage(QImage(reinterpret_cast<const uchar*>(image.pixels),
                                                  image.size, image.size, qsizetype(image.size) * 4,
                                                  QImage::Format_ARGB32_Premultiplied)));
-    }
     return icon;
 }
+
+} // namespace images
 
 } // namespace pictures

@@ -2,6 +2,7 @@
 
 #include "Fonts.h"
 #include "Manifest.h"
+#include "PictureImages.h"
 #include "Pictures.h"
 #include "Product.h"
 
@@ -213,8 +214,8 @@ const pictures::Prepared& FindPicture(const char* name) {
 // As made at build time for the way the layout shows it.
 TPreparedPicture LoadPicture(const char* name) {
     const pictures::Prepared& picture = FindPicture(name);
-    return {QSize(picture.width, picture.height), picture.keyed, pictures::Shown(picture),
-            [&picture] { return pictures::Original(picture); }};
+    return {QSize(picture.width, picture.height), picture.keyed, pictures::images::Shown(picture),
+            [&picture] { return pictures::images::Original(picture); }};
 }
 
 // The picture buttons' bevels as drawn at build time.
@@ -285,7 +286,7 @@ void Apply(TForm1& form, TButton& w, const Props& p) {
 void Apply(TForm1& form, TBitBtn& w, const Props& p) {
     ApplyButton(form, w, p);
     w.SetPreparedBevels(&PictureButtonBevels());
-    w.SetGlyph(pictures::Shown(FindPicture(p.picture))); // made see-through at build time
+    w.SetGlyph(pictures::images::Shown(FindPicture(p.picture))); // made see-through at build time
     if (const auto op = ButtonOp(form, &w)) {
         const auto& ops = patamoko::KeypadOps;
         const auto at = std::find(ops.begin(), ops.end(), *op);
@@ -328,7 +329,7 @@ void Build(TForm1& form) {
     form.setFixedSize(Window.clientWidth, Window.clientHeight);
     form.move(Window.origin.left, Window.origin.top);
     form.setFont(MakeFont(Window.font));
-    form.setWindowIcon(pictures::Icon(Window.icon));
+    form.setWindowIcon(pictures::images::Icon(Window.icon));
     form.OnCreate = [&form](QObject* sender) { (form.*Window.onCreate)(sender); };
 
     // While the controls are made the form's font is the application's: a

@@ -2,7 +2,7 @@
 
 #include "Application.h"
 #include "Layout.h"
-#include "Pictures.h"
+#include "PictureImages.h"
 #include "Product.h"
 #include "Scale.h"
 
@@ -33,5 +33,5 @@ void SetUpApplication() {
     // Ties the window to its desktop entry (Wayland takes the icon from it).
     QGuiApplication::setDesktopFileName(QString::fromUtf8(product::AppId));
     Application->SetTitle(QString::fromUtf8(product::Title));
-    Application->SetIcon(pictures::Icon(layout::Window.icon));
+    Application->SetIcon(pictures::images::Icon(layout::Window.icon));
 }

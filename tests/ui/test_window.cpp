@@ -3,6 +3,7 @@
 #include "UiTest.h"
 
 #include "Expected.h"
+#include "PictureImages.h"
 #include "Pictures.h"
 
 #include <QFontDatabase>
@@ -431,7 +432,8 @@ private slots:
             const QRgb key = b == Form1->BotLeft ? 0x79797E : 0x7C7C81;
             const pictures::Prepared* own = pictures::Find(b->objectName().toStdString());
             QVERIFY(own);
-            const QImage glyph = pictures::Original(*own).convertToFormat(QImage::Format_RGB32);
+            const QImage glyph =
+                pictures::images::Original(*own).convertToFormat(QImage::Format_RGB32);
             QCOMPARE(glyph.size(), QSize(64, 57));
             QCOMPARE(glyph.pixel(0, 56) & RGB_MASK, key);
             const QImage shown =
