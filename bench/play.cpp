@@ -476,7 +476,6 @@ QJsonArray StartUp(const char* program, std::unique_ptr<TApplication>& app) {
                         {"threads", Threads()}});
         phaseStart = Clock::now();
     };
-    SetUpDisplay();
     app = std::make_unique<TApplication>(program);
     phase("application object");
     SetUpApplication();

@@ -4,7 +4,6 @@
 #include "Unit1.h"
 
 int main(int, char** argv) {
-    SetUpDisplay();
     TApplication application(argv[0]);
     try {
         SetUpApplication();

@@ -134,7 +134,6 @@ private:
 // The program's own application object in place of QTest's.
 #define PATAMOKO_UI_TEST_MAIN(TestClass)                                                           \
     int main(int argc, char** argv) {                                                              \
-        SetUpDisplay();                                                                            \
         TApplication application(argv[0]);                                                         \
         SetUpApplication();                                                                        \
         TestClass test;                                                                            \

@@ -31,6 +31,23 @@ public:
     }
 };
 
+// How the program meets the screen, before Qt starts.
+void SetUpDisplay() {
+    // The layout is in fixed pixels (made at 96 dpi, not scaled with the
+    // desktop's text size): a denser screen may enlarge it by a whole
+    // number only, which keeps every picture crisp and every bar of the
+    // grids as wide as the others.
+    QGuiApplication::setHighDpiScaleFactorRoundingPolicy(
+        Qt::HighDpiScaleFactorRoundingPolicy::Floor);
+    // Under Wayland, through XWayland where there is one: there the window
+    // opens at its stored place and its frame has the buttons it asks for,
+    // where Qt's own Wayland title bar draws a maximise button on every
+    // window. A platform chosen by hand stays chosen.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") &&
+        !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") && !qEnvironmentVariableIsEmpty("DISPLAY"))
+        qputenv("QT_QPA_PLATFORM", "xcb;wayland");
+}
+
 // Qt's own words, the context menus of the edit and the memo among them,
 // in the session's language (Debian's qt6-translations-l10n). Its texts
 // are English already: an English or C session loads nothing.
@@ -54,6 +71,7 @@ char* argvStore[2] = {nullptr, nullptr};
 } // namespace
 
 TApplication::TApplication(const char* programName) {
+    SetUpDisplay();
     argvStore[0] = const_cast<char*>(programName);
     {
         const SessionStart session(programName);
