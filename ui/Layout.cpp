@@ -5,21 +5,18 @@
 #include "PictureImages.h"
 #include "Pictures.h"
 #include "Product.h"
+#include "Spoken.h"
 
 #include <QApplication>
 #include <QIcon>
 #include <QPalette>
 
-#include <algorithm>
 #include <stdexcept>
 #include <string>
 
 namespace layout {
 
 using namespace places;
-using patamoko::DirDown, patamoko::DirLeft, patamoko::DirRight, patamoko::DirUp;
-using patamoko::Op;
-using patamoko::TurnCCW, patamoko::TurnCW;
 
 const char* const SupportUrl = product::HomePage;
 
@@ -68,21 +65,24 @@ Component GoalCell(TImage* TForm1::*field, const char* name, int k) {
             {.stretch = true, .transparent = SeeThrough("Koma1s")}};
 }
 
-// The buttons' descriptions are the state of the game in words (Unit1).
-Component PictureButton(TBitBtn* TForm1::*field, const char* name, int left, int top, int tabOrder,
-                        ClickHandler onClick, KeyHandler onKeyUp, const char* spokenName) {
-    return {field,
-            name,
-            left,
-            top,
+// The picture button of PictureButtons[i], whose place there is its
+// keyboard order. Their descriptions are the state of the game in words
+// (Unit1).
+Component PictureButtonRow(int i) {
+    const PictureButton& b = PictureButtons[i];
+    return {b.field,
+            b.name,
+            ButtonLeft[b.column],
+            ButtonTop[b.row],
             ButtonWidth,
             ButtonHeight,
-            {.picture = name,
-             .tabOrder = tabOrder,
-             .onClick = onClick,
-             .onKeyUp = onKeyUp,
-             .accessibleName = spokenName}};
+            {.picture = b.glyph,
+             .tabOrder = i,
+             .onClick = b.onClick,
+             .onKeyUp = b.onKeyUp,
+             .button = &b}};
 }
+static_assert(PictureButtons.size() == 6, "the table below has a row for each");
 
 } // namespace
 
@@ -140,18 +140,8 @@ const std::array<Component, 72> Components = {{
     GoalCell(&TForm1::Ban19s, "Ban19s", 19), GoalCell(&TForm1::Ban20s, "Ban20s", 20),
     GoalCell(&TForm1::Ban21s, "Ban21s", 21), GoalCell(&TForm1::Ban22s, "Ban22s", 22),
     GoalCell(&TForm1::Ban23s, "Ban23s", 23), GoalCell(&TForm1::Ban24s, "Ban24s", 24),
-    PictureButton(&TForm1::BotLeft, "BotLeft", ButtonLeft[0], ButtonTop[1], 0, &TForm1::BotLeftClick, &TForm1::BotLeftKeyUp,
-                  "枠を左へ"),
-    PictureButton(&TForm1::BitBtn1, "BitBtn1", ButtonLeft[2], ButtonTop[1], 1, &TForm1::BitBtn1Click, &TForm1::BitBtn1KeyUp,
-                  "枠を右へ"),
-    PictureButton(&TForm1::BitBtn2, "BitBtn2", ButtonLeft[1], ButtonTop[1], 2, &TForm1::BitBtn2Click, &TForm1::BitBtn2KeyUp,
-                  "枠を下へ"),
-    PictureButton(&TForm1::BitBtn3, "BitBtn3", ButtonLeft[1], ButtonTop[0], 3, &TForm1::BitBtn3Click, &TForm1::BitBtn3KeyUp,
-                  "枠を上へ"),
-    PictureButton(&TForm1::BitBtn5, "BitBtn5", ButtonLeft[2], ButtonTop[0], 4, &TForm1::BitBtn5Click, &TForm1::BitBtn5KeyUp,
-                  "右回し"),
-    PictureButton(&TForm1::BitBtn4, "BitBtn4", ButtonLeft[0], ButtonTop[0], 5, &TForm1::BitBtn4Click, &TForm1::BitBtn4KeyUp,
-                  "左回し"),
+    PictureButtonRow(0), PictureButtonRow(1), PictureButtonRow(2),
+    PictureButtonRow(3), PictureButtonRow(4), PictureButtonRow(5),
     {&TForm1::Edit1, "Edit1", 464, 383, 113, 20, {.caption = SupportUrl, .tabOrder = 6, .tabStop = false, .readOnly = true, .accessibleName = "サポートのホームページ"}},
     {&TForm1::Memo1, "Memo1", 2, 88, 577, 17, {.visible = false, .tabOrder = 7, .tabStop = false, .readOnly = true, .accessibleName = "ドキュメント"}},
     {&TForm1::Button1, "Button1", 464, 357, 110, 20, {.caption = "ﾄﾞｷｭﾒﾝﾄのON/OFF", .font = &ButtonFont, .tabOrder = 8, .onClick = &TForm1::Button1Click,
@@ -287,14 +277,8 @@ void Apply(TForm1& form, TBitBtn& w, const Props& p) {
     ApplyButton(form, w, p);
     w.SetPreparedBevels(&PictureButtonBevels());
     w.SetGlyph(pictures::images::Shown(FindPicture(p.picture))); // made see-through at build time
-    if (const auto op = ButtonOp(form, &w)) {
-        const auto& ops = patamoko::KeypadOps;
-        const auto at = std::find(ops.begin(), ops.end(), *op);
-        if (at != ops.end())
-            w.setAccessibleName(QStringLiteral("%1（テンキー%2）")
-                                    .arg(Text(p.accessibleName))
-                                    .arg(at - ops.begin() + 1));
-    }
+    if (p.button)
+        w.setAccessibleName(ButtonName(p.button->spokenName, KeypadDigit(p.button->op)));
     if (p.onKeyUp)
         w.OnKeyUp = [&form, h = p.onKeyUp](QObject* sender, uint16_t& key,
                                            Qt::KeyboardModifiers shift) {

@@ -40,8 +40,9 @@ struct Props {
     bool readOnly = false;
     ClickHandler onClick = nullptr;
     KeyHandler onKeyUp = nullptr;
-    // For assistive technology only; nothing visible. A picture button's
-    // spoken name gets the keypad digit that does the same added.
+    // A picture button's row in PictureButtons, which gives its spoken name.
+    const PictureButton* button = nullptr;
+    // For assistive technology only; nothing visible.
     const char* accessibleName = nullptr;
     const char* accessibleDescription = nullptr;
 };

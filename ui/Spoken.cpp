@@ -30,6 +30,10 @@ QString TurnsText(int32_t moves, int32_t par) {
     return QStringLiteral("%1手目、規定は%2手").arg(moves).arg(par);
 }
 
+QString ButtonName(const char* does, int digit) {
+    return QStringLiteral("%1（テンキー%2）").arg(QString::fromUtf8(does)).arg(digit);
+}
+
 void Announce(const std::array<QWidget*, 6>& buttons, const QString& text) {
     for (QWidget* button : buttons) {
         // The same words again, at the edge or at the turn limit, still

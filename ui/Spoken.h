@@ -22,6 +22,10 @@ QString FrameName(int32_t pos);
 // "3手目、規定は5手"
 QString TurnsText(int32_t moves, int32_t par);
 
+// A picture button's name: what it does and the keypad digit that does the
+// same, "枠を左へ（テンキー1）".
+QString ButtonName(const char* does, int digit);
+
 // A screen reader speaks a change only of the control that has the focus,
 // and while the game is played that is one of the six picture buttons. So
 // each of them carries the state in words as its description, leading with

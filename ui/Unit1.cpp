@@ -87,15 +87,6 @@ const std::array<TImage * TForm1::*, 25> GoalCells = {
     &TForm1::Ban20s, &TForm1::Ban21s, &TForm1::Ban22s, &TForm1::Ban23s, &TForm1::Ban24s,
 };
 
-const std::array<PictureButton, 6> PictureButtons = {{
-    {&TForm1::BotLeft, {Op::Move, DirLeft}},
-    {&TForm1::BitBtn1, {Op::Move, DirRight}},
-    {&TForm1::BitBtn2, {Op::Move, DirDown}},
-    {&TForm1::BitBtn3, {Op::Move, DirUp}},
-    {&TForm1::BitBtn5, {Op::Turn, TurnCW}},
-    {&TForm1::BitBtn4, {Op::Turn, TurnCCW}},
-}};
-
 std::optional<Op> ButtonOp(const TForm1& form, const TBitBtn* button) {
     for (const PictureButton& b : PictureButtons)
         if (form.*b.field == button)
