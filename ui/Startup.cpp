@@ -1,21 +1,15 @@
 #include "Startup.h"
 
-#include "Application.h"
+#include "Kit.h"
 #include "Layout.h"
-#include "PictureImages.h"
 #include "Product.h"
-#include "Scale.h"
-
-#include <QGuiApplication>
 
 void SetUpApplication() {
     // The pictures need more than the 256 colours of an 8-bit display.
-    RequireColours(15);
+    Application->RequireColours(15);
     // Before the window exists: the enlargement it can have on this screen.
-    FitScale(QSize(layout::Window.clientWidth, layout::Window.clientHeight));
-    QCoreApplication::setApplicationVersion(QString::fromUtf8(product::Version));
-    // Ties the window to its desktop entry (Wayland takes the icon from it).
-    QGuiApplication::setDesktopFileName(QString::fromUtf8(product::AppId));
-    Application->SetTitle(QString::fromUtf8(product::Title));
-    Application->SetIcon(pictures::images::Icon(layout::Window.icon));
+    Application->FitScale({layout::Window.clientWidth, layout::Window.clientHeight});
+    Application->SetIdentity(product::Version, product::AppId);
+    Application->SetTitle(product::Title);
+    Application->SetIcon(layout::IconImages());
 }

@@ -3,6 +3,6 @@
 #pragma once
 
 // Gives the application object (already constructed, which readied the
-// display) its title and icon, and tells Qt the program's version and
-// desktop entry.
+// display) the screen's checks, the enlargement the window can have, the
+// program's version and desktop entry, its title and its icon.
 void SetUpApplication();

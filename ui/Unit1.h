@@ -2,8 +2,7 @@
 // the puzzle core drives and the keypad function.
 #pragma once
 
-#include "Application.h"
-#include "Controls.h"
+#include "Kit.h"
 #include "Puzzle.h"
 
 #include <array>
@@ -53,20 +52,20 @@ public:
     TButton* Button1; // shows and hides Memo1
 
     // Event handlers, bound by the layout.
-    void FormCreate(QObject* Sender);
-    void BotLeftClick(QObject* Sender);
-    void BitBtn1Click(QObject* Sender);
-    void BitBtn2Click(QObject* Sender);
-    void BitBtn3Click(QObject* Sender);
-    void BitBtn4Click(QObject* Sender);
-    void BitBtn5Click(QObject* Sender);
-    void BotLeftKeyUp(QObject* Sender, uint16_t& Key, Qt::KeyboardModifiers Shift);
-    void BitBtn1KeyUp(QObject* Sender, uint16_t& Key, Qt::KeyboardModifiers Shift);
-    void BitBtn2KeyUp(QObject* Sender, uint16_t& Key, Qt::KeyboardModifiers Shift);
-    void BitBtn3KeyUp(QObject* Sender, uint16_t& Key, Qt::KeyboardModifiers Shift);
-    void BitBtn4KeyUp(QObject* Sender, uint16_t& Key, Qt::KeyboardModifiers Shift);
-    void BitBtn5KeyUp(QObject* Sender, uint16_t& Key, Qt::KeyboardModifiers Shift);
-    void Button1Click(QObject* Sender);
+    void FormCreate(TObject* Sender);
+    void BotLeftClick(TObject* Sender);
+    void BitBtn1Click(TObject* Sender);
+    void BitBtn2Click(TObject* Sender);
+    void BitBtn3Click(TObject* Sender);
+    void BitBtn4Click(TObject* Sender);
+    void BitBtn5Click(TObject* Sender);
+    void BotLeftKeyUp(TObject* Sender, uint16_t& Key, kit::ShiftState Shift);
+    void BitBtn1KeyUp(TObject* Sender, uint16_t& Key, kit::ShiftState Shift);
+    void BitBtn2KeyUp(TObject* Sender, uint16_t& Key, kit::ShiftState Shift);
+    void BitBtn3KeyUp(TObject* Sender, uint16_t& Key, kit::ShiftState Shift);
+    void BitBtn4KeyUp(TObject* Sender, uint16_t& Key, kit::ShiftState Shift);
+    void BitBtn5KeyUp(TObject* Sender, uint16_t& Key, kit::ShiftState Shift);
+    void Button1Click(TObject* Sender);
 };
 
 // The cells in index order, as fields of the window.
@@ -83,8 +82,8 @@ struct PictureButton {
     const char* glyph; // its picture, as the manifest names it
     patamoko::Op op;
     const char* spokenName; // what it does, for assistive technology
-    void (TForm1::*onClick)(QObject*);
-    void (TForm1::*onKeyUp)(QObject*, uint16_t&, Qt::KeyboardModifiers);
+    void (TForm1::*onClick)(TObject*);
+    void (TForm1::*onKeyUp)(TObject*, uint16_t&, kit::ShiftState);
 };
 
 // In creation order, which is their keyboard order.
@@ -160,6 +159,7 @@ static_assert([] {
             return false;
     return true;
 }());
+
 // The operation of one of form's picture buttons; nothing for another control.
 std::optional<patamoko::Op> ButtonOp(const TForm1& form, const TBitBtn* button);
 

@@ -1,5 +1,5 @@
 // The program: the application object, its one window and the message loop.
-#include "Application.h"
+#include "Kit.h"
 #include "Startup.h"
 #include "Unit1.h"
 
