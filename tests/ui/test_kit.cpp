@@ -6,14 +6,30 @@
 #include "MessageBox.h"
 #include "QtKit.h"
 
+#include <QAccessible>
 #include <QKeyEvent>
 #include <QPainter>
 #include <QScreen>
 
 #include <algorithm>
+#include <memory>
+#include <vector>
 
 using qtkit::Widget;
 
+namespace {
+
+kit::Bitmap BitmapOf(const QImage& image) {
+    return {image.width(),
+            image.height(),
+            image.format() == QImage::Format_ARGB32_Premultiplied
+                ? kit::PixelFormat::Argb32Premultiplied
+                : kit::PixelFormat::Rgb32,
+            reinterpret_cast<const uint32_t*>(image.constBits()),
+            {}};
+}
+
+} // namespace
 
 class KitTest : public QObject {
     Q_OBJECT
@@ -144,6 +160,23 @@ private slots:
         QCOMPARE(QApplication::focusWidget(), Widget(hidden));
     }
 
+    // Windowed controls lie above every picture and label, made before or
+    // after them, and among themselves in creation order; so do pictures
+    // and labels among themselves.
+    void windowedControlsLieAbove() {
+        TForm form;
+        auto* first = new TButton(form);
+        auto* picture = new TImage(form);
+        auto* second = new TEdit(form);
+        auto* label = new TLabel(form);
+        QList<QObject*> stacked;
+        for (QObject* o : Widget(&form)->children())
+            if (o->isWidgetType())
+                stacked << o;
+        QCOMPARE(stacked,
+                 (QList<QObject*>{Widget(picture), Widget(label), Widget(first), Widget(second)}));
+    }
+
     // Enter clicks on press, Space on release after the key handler; an
     // auto-repeated release is not a key release of its own.
     // A glyph is enlarged, pixel for pixel, for the ratio a screen asks for
@@ -259,6 +292,34 @@ private slots:
         QKeyEvent last(QEvent::KeyRelease, Qt::Key_6, Qt::KeypadModifier, "6", false);
         QApplication::sendEvent(Widget(btn), &last);
         QCOMPARE(log, QStringList{"66"});
+    }
+
+    // The modifiers held with a key reach the handler as the boundary's.
+    void keyUpTellsTheModifiers_data() {
+        QTest::addColumn<int>("mods");
+        QTest::addColumn<bool>("shift");
+        QTest::addColumn<bool>("ctrl");
+        QTest::addColumn<bool>("alt");
+        QTest::newRow("none") << int(Qt::KeypadModifier) << false << false << false;
+        QTest::newRow("Shift") << int(Qt::ShiftModifier) << true << false << false;
+        QTest::newRow("Ctrl") << int(Qt::ControlModifier | Qt::KeypadModifier) << false << true
+                              << false;
+        QTest::newRow("Alt") << int(Qt::AltModifier) << false << false << true;
+        QTest::newRow("all three") << int(Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier)
+                                   << true << true << true;
+    }
+    void keyUpTellsTheModifiers() {
+        QFETCH(int, mods);
+        TForm form;
+        auto* btn = new TBitBtn(form);
+        std::vector<kit::ShiftState> seen;
+        btn->OnKeyUp = [&](TObject*, uint16_t&, kit::ShiftState shift) { seen.push_back(shift); };
+        QKeyEvent release(QEvent::KeyRelease, Qt::Key_6, Qt::KeyboardModifiers(mods), "6");
+        QApplication::sendEvent(Widget(btn), &release);
+        QCOMPARE(seen.size(), size_t(1));
+        QTEST(seen[0].shift, "shift");
+        QTEST(seen[0].ctrl, "ctrl");
+        QTEST(seen[0].alt, "alt");
     }
 
     void canvasCopiesOnceIntoItsOwnBitmap() {
@@ -408,6 +469,59 @@ private slots:
         QVERIFY(source->ShowsPrepared());
     }
 
+    // A picture handed over the boundary is shown as made, its pixels not
+    // copied; its own pixels are asked for once, when first read, and live
+    // as long as what their bitmap keeps. Without them the prepared pixels
+    // stand in.
+    void pictureOverTheBoundary() {
+        const QRgb grey = qRgb(0x80, 0x80, 0x80);
+        QImage keyed(2, 2, QImage::Format_ARGB32_Premultiplied);
+        keyed.fill(grey);
+        keyed.setPixel(0, 1, 0);
+        int asked = 0;
+        kit::PreparedPicture picture{
+            {2, 2}, true, BitmapOf(keyed), [&asked] {
+                ++asked;
+                auto own = std::make_shared<std::vector<uint32_t>>(4, uint32_t(0xFF808080));
+                (*own)[2] = 0xFF000000; // (0, 1): the key colour
+                return kit::Bitmap{2, 2, kit::PixelFormat::Rgb32, own->data(), own};
+            }};
+        TForm form;
+        auto* image = new TImage(form);
+        image->SetTransparent(true);
+        image->SetAutoSize(true);
+        image->SetPicture(picture);
+        const qtkit::Image& shown = *Widget(image);
+        QVERIFY(shown.ShowsPrepared());
+        QCOMPARE(QSize(image->Width(), image->Height()), QSize(2, 2));
+        QCOMPARE(shown.Shown().toImage().constBits(), keyed.constBits());
+        QCOMPARE(asked, 0);
+        QCOMPARE(shown.Picture().pixel(0, 1), qRgb(0, 0, 0));
+        QCOMPARE(shown.Picture().pixel(1, 1), grey);
+        QCOMPARE(asked, 1);
+
+        picture.original = {};
+        auto* opaque = new TImage(form); // shown otherwise than prepared: made from its own
+        opaque->SetAutoSize(true);
+        opaque->SetPicture(picture);
+        QVERIFY(!Widget(opaque)->ShowsPrepared());
+        QCOMPARE(Widget(opaque)->Picture(), keyed);
+    }
+
+    // The window hears when an assistive tool starts listening, as long as
+    // it asks to.
+    void listening() {
+        int heard = 0;
+        Application->OnListening = [&heard](TObject*) { ++heard; };
+        QAccessible::setActive(true);
+        QCOMPARE(heard, 1);
+        QAccessible::setActive(false);
+        QCOMPARE(heard, 1);
+        Application->OnListening = nullptr;
+        QAccessible::setActive(true);
+        QAccessible::setActive(false);
+        QCOMPARE(heard, 1);
+    }
 };
 
 PATAMOKO_UI_TEST_MAIN(KitTest)
