@@ -149,8 +149,24 @@ void TControl::SetSpokenDescription(const kit::Text& description) {
     native_->widget->setAccessibleDescription(QString::fromUtf8(description));
 }
 
+namespace {
+
+// The six picture buttons are told the same words one after the other:
+// the words become Qt's once for all of them.
+const QString& SameWords(const kit::Text& text) {
+    static kit::Text last;
+    static QString words;
+    if (text != last || words.isNull()) {
+        last = text;
+        words = QString::fromUtf8(text);
+    }
+    return words;
+}
+
+} // namespace
+
 void TControl::TellSpokenDescription(const kit::Text& description) {
-    TellDescription(native_->widget, QString::fromUtf8(description));
+    TellDescription(native_->widget, SameWords(description));
 }
 
 void TWinControl::SetTabStop(bool on) {
