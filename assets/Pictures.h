@@ -60,7 +60,8 @@ struct Decoded {
     std::shared_ptr<const void> keep;
 };
 
-// The picture itself as the BMP holds it, decoded when asked for.
+// The picture itself as the BMP holds it, decoded when asked for (with
+// Qt, in PictureImages.cpp: a build without Qt brings its own).
 Decoded Original(const Prepared& picture);
 
 // The images of the window's and the application's icon; file is its name
