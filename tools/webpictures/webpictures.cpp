@@ -139,8 +139,10 @@ int main(int argc, char** argv) {
     }
     table += "};\nextern const int IconImageCount = " + std::to_string(IconImageCount) + ";\n";
     table += "extern const char* const IconName = " + Quoted(IconName) + ";\n";
-    // The browser draws its buttons' faces itself.
+    // The browser draws its buttons' faces itself, and has no BMPs to
+    // decode: nothing there asks for a picture's own pixels.
     table += "extern const Bevels PushButtonBevels = {\"\", 0, 0, nullptr, 0, 0u, nullptr, 0};\n";
+    table += "\nDecoded Original(const Prepared&) {\n    return {0, 0, nullptr, {}};\n}\n";
     table += "\n} // namespace pictures\n";
 
     const auto write = [&out](const char* name, const std::string& text) {

@@ -17,8 +17,8 @@ set(patamoko_web_dir ${CMAKE_CURRENT_LIST_DIR})
 # Makes `target` (an executable linking patamoko_kit) the site in `site`:
 # index.html, with the script and the wasm inside it, and pictures/. One
 # request brings the program and one more each picture, which the page
-# asks for and starts decoding before the program runs (PRELOAD: their
-# names); the wasm is compiled at once, it is small. Asyncify instruments
+# asks for and starts loading before the program runs (PRELOAD: their
+# names, all the prepared pictures if none are named); the wasm is compiled at once, it is small. Asyncify instruments
 # only the functions that can be on the stack when a notice waits: the
 # kit's own (below) and the program's, named in ASYNC_PATH as the wasm
 # names them (demangled, '*' for any run of characters).
@@ -45,6 +45,14 @@ function(patamoko_web_site target)
 
     set(PAGE_TITLE "${PATAMOKO_TITLE}")
     set(PAGE_SCRIPT "/*kit-script*/")
+    # By default every prepared picture.
+    if(NOT arg_PRELOAD)
+        file(STRINGS ${PATAMOKO_WEB_PICTURES}/pictures.txt files)
+        foreach(file IN LISTS files)
+            get_filename_component(name ${file} NAME_WE)
+            list(APPEND arg_PRELOAD ${name})
+        endforeach()
+    endif()
     set(PAGE_PRELOADS "")
     foreach(name IN LISTS arg_PRELOAD)
         string(APPEND PAGE_PRELOADS "<link rel=\"preload\" as=\"image\" href=\"pictures/${name}.png\">\n")
