@@ -316,22 +316,33 @@ var LibraryKit = {
         e.preventDefault();
         Kit.closeBox();
       });
-      dialog.addEventListener('keydown', function (e) {
+      // A click anywhere while it is open (the page around it is inert)
+      // leaves the focus on OK, so that the keys still close it.
+      dialog.addEventListener('mousedown', function (e) {
+        if (e.target !== ok) e.preventDefault();
+      });
+      document.addEventListener('focusin', function (e) {
+        if (Kit.box && !dialog.contains(e.target)) ok.focus();
+      });
+      // Its keys wherever the focus is while it is open: Return and Esc
+      // close it when pressed, Space when let go; Tab stays on OK.
+      document.addEventListener('keydown', function (e) {
+        if (!Kit.box) return;
         if (e.key === 'Enter' || e.key === 'Escape') {
           e.preventDefault();
           Kit.closeBox();
-        } else if (e.key === ' ') {
+        } else if (e.key === ' ' || e.key === 'Tab') {
           e.preventDefault();
-          dialog.kitSpace = true;
+          if (e.key === ' ') dialog.kitSpace = true;
+          ok.focus();
         }
-      });
-      dialog.addEventListener('keyup', function (e) {
-        if (e.key === ' ' && dialog.kitSpace) {
-          e.preventDefault();
-          dialog.kitSpace = false;
-          Kit.closeBox();
-        }
-      });
+      }, true);
+      document.addEventListener('keyup', function (e) {
+        if (!Kit.box || e.key !== ' ' || !dialog.kitSpace) return;
+        e.preventDefault();
+        dialog.kitSpace = false;
+        Kit.closeBox();
+      }, true);
     },
 
     // A polite live region tells a listening screen reader each change;
