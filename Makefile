@@ -88,9 +88,11 @@ run-web: web
 	@echo "The game: http://127.0.0.1:$(WEB_PORT)/ (Ctrl+C ends)"
 	cd $(WEB_BUILD)/site && python3 -m http.server $(WEB_PORT) --bind 127.0.0.1
 
-# The browser tests, in headless Chromium.
+# The browser tests, in headless Chromium, against the Linux build's frames
+# and solver.
 test-web: deps-test-web
 	@$(MAKE) --no-print-directory web
+	cmake --build $(BUILD) -j $(JOBS) --target bench-frames patamoko-solve
 	ctest --test-dir $(WEB_BUILD) --output-on-failure -j $(JOBS)
 
 deps-web:
