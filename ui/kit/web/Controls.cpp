@@ -46,11 +46,17 @@ void TControl::Native::Place() {
     const bool sized = autoSize && kind == ControlKind::Label;
     kit_control_set_bounds(id, bounds.left, bounds.top, sized ? -1 : bounds.Width(),
                            sized ? -1 : bounds.Height());
-    if (sized) {
-        const int measured = kit_control_measure(id);
-        bounds.right = bounds.left + measured / 65536;
-        bounds.bottom = bounds.top + measured % 65536;
+    measured = !sized;
+}
+
+const kit::Rect& TControl::Native::Bounds() {
+    if (!measured) {
+        const int size = kit_control_measure(id);
+        bounds.right = bounds.left + size / 65536;
+        bounds.bottom = bounds.top + size % 65536;
+        measured = true;
     }
+    return bounds;
 }
 
 void TControl::Native::ShowBitmap() {
@@ -103,17 +109,17 @@ void TControl::SetBounds(int left, int top, int width, int height) {
 }
 
 void TControl::SetLeft(int left) {
-    const kit::Rect& b = native_->bounds;
+    const kit::Rect& b = native_->Bounds();
     SetBounds(left, b.top, b.Width(), b.Height());
 }
 
 void TControl::SetTop(int top) {
-    const kit::Rect& b = native_->bounds;
+    const kit::Rect& b = native_->Bounds();
     SetBounds(b.left, top, b.Width(), b.Height());
 }
 
 void TControl::SetHeight(int height) {
-    const kit::Rect& b = native_->bounds;
+    const kit::Rect& b = native_->Bounds();
     SetBounds(b.left, b.top, b.Width(), height);
 }
 
@@ -131,10 +137,10 @@ int TControl::Top() const {
     return native_->bounds.top;
 }
 int TControl::Width() const {
-    return native_->bounds.Width();
+    return native_->Bounds().Width();
 }
 int TControl::Height() const {
-    return native_->bounds.Height();
+    return native_->Bounds().Height();
 }
 bool TControl::Visible() const {
     return native_->visible;

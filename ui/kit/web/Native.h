@@ -16,8 +16,11 @@ struct TControl::Native {
     Native& operator=(const Native&) = delete;
 
     // Tells the browser the bounds, the content's own size where the
-    // control sizes itself to it.
+    // control sizes itself to it; that size is measured when first asked
+    // for (Size()), not while the window is being built.
     void Place();
+    const kit::Rect& Bounds();
+    bool measured = true;
 
     TForm& form;
     const ControlKind kind;

@@ -142,14 +142,28 @@ var LibraryKit = {
 
     // The pixels of a bitmap as something to draw from, once they are there.
     source: function (bitmap) {
-      return bitmap.canvas || bitmap.image;
+      return Kit.paper(bitmap).canvas || bitmap.image;
+    },
+
+    // A blank bitmap's white canvas, made when first needed.
+    paper: function (bitmap) {
+      if (bitmap.blank && !bitmap.canvas) {
+        var canvas = document.createElement('canvas');
+        canvas.width = bitmap.width;
+        canvas.height = bitmap.height;
+        var ctx = canvas.getContext('2d');
+        ctx.fillStyle = '#fff';
+        ctx.fillRect(0, 0, bitmap.width, bitmap.height);
+        bitmap.canvas = canvas;
+      }
+      return bitmap;
     },
 
     // A run-time bitmap of a bitmap's pixels: a prepared picture is shared
     // by every control showing it, so one that is drawn into gets a copy of
     // its own first.
     own: function (id) {
-      var b = Kit.bitmaps[id];
+      var b = Kit.paper(Kit.bitmaps[id]);
       if (b.canvas) return id;
       var canvas = document.createElement('canvas');
       canvas.width = b.width;
@@ -177,7 +191,10 @@ var LibraryKit = {
         if (shown) node.removeChild(shown);
         return;
       }
-      if (node.kitMask) {
+      if (b.blank && !b.canvas && !node.kitMask) {
+        el = document.createElement('div'); // white, as its canvas will be
+        el.style.background = '#fff';
+      } else if (node.kitMask) {
         el = document.createElement('canvas');
         el.width = b.width;
         el.height = b.height;
@@ -244,17 +261,22 @@ var LibraryKit = {
       // On whole device pixels, wherever the page puts the window: a
       // picture's pixels then are whole squares of the screen's. (Where
       // the device's ratio is no whole number, Chromium's layout in 64ths
-      // of a CSS pixel can leave an edge a device pixel off.)
-      frame.style.left = frame.style.top = '0px';
-      var at = frame.getBoundingClientRect();
-      frame.style.left = -(at.left * dpr - Math.floor(at.left * dpr)) / dpr + 'px';
-      frame.style.top = -(at.top * dpr - Math.floor(at.top * dpr)) / dpr + 'px';
+      // of a CSS pixel can leave an edge a device pixel off.) Measured
+      // once the frame is laid out anyway, not forcing a layout now.
+      requestAnimationFrame(function () {
+        frame.style.left = frame.style.top = '0px';
+        var at = frame.getBoundingClientRect();
+        frame.style.left = -(at.left * dpr - Math.floor(at.left * dpr)) / dpr + 'px';
+        frame.style.top = -(at.top * dpr - Math.floor(at.top * dpr)) / dpr + 'px';
+      });
       document.documentElement.dataset.kitScale = String(scale);
     },
 
+    // What the page puts above the window, in CSS pixels: the page's
+    // --kit-above, which its styles keep fixed, so that no layout is
+    // needed to know it while the window is being built.
     captionHeight: function () {
-      var caption = document.getElementById('kit-caption');
-      return caption ? caption.getBoundingClientRect().height : 0;
+      return parseFloat(getComputedStyle(document.documentElement).getPropertyValue('--kit-above')) || 0;
     },
 
     watchScale: function () {
@@ -372,7 +394,8 @@ var LibraryKit = {
     form.kitCount = 0;
     form.kitWidth = 0;
     form.kitHeight = 0;
-    form.hidden = true;
+    // Laid out but not seen until it is shown with all its pictures.
+    form.style.visibility = 'hidden';
     form.addEventListener('keydown', Kit.onFormKeyDown);
     document.getElementById('kit-window').appendChild(form);
     if (!Kit.form) {
@@ -389,7 +412,8 @@ var LibraryKit = {
     form.kitHeight = height;
     form.style.width = width + 'px';
     form.style.height = height + 'px';
-    if (form === Kit.form) Kit.applyScale();
+    // The scale is applied when the form is shown, and again whenever the
+    // page's zoom or size changes.
   },
 
   kit_form_set_caption__deps: ['$Kit'],
@@ -422,7 +446,7 @@ var LibraryKit = {
     Kit.watchScale();
     window.addEventListener('resize', Kit.applyScale);
     Promise.all(pending).then(function () {
-      form.hidden = false;
+      form.style.visibility = '';
       if (!Kit.blocked) Kit.step(form, null, true, true);
       requestAnimationFrame(function () {
         // The frame that shows it is being made now, with every picture:
@@ -584,10 +608,7 @@ var LibraryKit = {
     var node = Kit.nodes[id];
     var value = UTF8ToString(text);
     if (node.tagName === 'INPUT' || node.tagName === 'TEXTAREA') {
-      node.value = value;
-      node.setSelectionRange(0, 0);
-      node.scrollLeft = 0;
-      node.scrollTop = 0;
+      node.value = value; // shown from its start until the player scrolls
     } else {
       node.firstChild.textContent = value;
     }
@@ -637,16 +658,12 @@ var LibraryKit = {
     return id;
   },
 
-  // A new white bitmap, the old platform's blank one.
+  // A new white bitmap, the old platform's blank one. Its canvas is made
+  // when something is drawn into it or it is drawn from (Kit.paper): a
+  // cell that gets a whole picture copied into it never needs one.
   kit_bitmap_blank__deps: ['$Kit'],
   kit_bitmap_blank: function (width, height) {
-    var canvas = document.createElement('canvas');
-    canvas.width = width;
-    canvas.height = height;
-    var ctx = canvas.getContext('2d');
-    ctx.fillStyle = '#fff';
-    ctx.fillRect(0, 0, width, height);
-    return Kit.add({width: width, height: height, canvas: canvas, ready: Promise.resolve(), blank: true}, Kit.bitmaps);
+    return Kit.add({width: width, height: height, ready: Promise.resolve(), blank: true}, Kit.bitmaps);
   },
 
   // Pixels made at run time: 0xAARRGGBB words, premultiplied where `alpha`.
