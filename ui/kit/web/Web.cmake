@@ -15,13 +15,13 @@ add_link_options(-fexceptions)
 set(patamoko_web_dir ${CMAKE_CURRENT_LIST_DIR})
 
 # Makes `target` (an executable linking patamoko_kit) the site in `site`:
-# index.html, with the script and the wasm inside it, and pictures/. One
-# request brings the program and one more each picture, which the page
-# asks for and starts loading before the program runs (PRELOAD: their
-# names, all the prepared pictures if none are named); the wasm is compiled at once, it is small. Asyncify instruments
-# only the functions that can be on the stack when a notice waits: the
-# kit's own (below) and the program's, named in ASYNC_PATH as the wasm
-# names them (demangled, '*' for any run of characters).
+# index.html, the script, the wasm and pictures/. The page asks for the
+# script, the wasm and every picture at once, so that all come in while
+# it is parsed (PRELOAD: the pictures' names, all the prepared pictures if
+# none are named). Asyncify instruments only the functions that can be on
+# the stack when a notice waits: the kit's own (below) and the program's,
+# named in ASYNC_PATH as the wasm names them (demangled, '*' for any run
+# of characters).
 function(patamoko_web_site target)
     cmake_parse_arguments(PARSE_ARGV 1 arg "" "SITE" "ASYNC_PATH;PRELOAD")
     set(async ${CMAKE_CURRENT_BINARY_DIR}/${target}-async-path.txt)
@@ -31,20 +31,19 @@ function(patamoko_web_site target)
              "std::__2::__function::*" ${arg_ASYNC_PATH})
     list(JOIN path "\n" lines)
     file(GENERATE OUTPUT ${async} CONTENT "${lines}\n")
-    set(script_dir ${CMAKE_CURRENT_BINARY_DIR}/${target}-script)
-    set_target_properties(${target} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${script_dir}
+    set_target_properties(${target} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${arg_SITE}
                                                OUTPUT_NAME ${target} SUFFIX .js)
     target_link_options(${target} PRIVATE
         -sENVIRONMENT=web -sFILESYSTEM=0 -sSUPPORT_LONGJMP=0 -sMALLOC=emmalloc
         -sINITIAL_MEMORY=1MB -sTOTAL_STACK=64KB -sALLOW_MEMORY_GROWTH=1
-        -sSINGLE_FILE -sWASM_ASYNC_COMPILATION=0
         -sASYNCIFY -sASYNCIFY_IMPORTS=[kit_notice] -sASYNCIFY_ONLY=@${async}
         "-sEXPORTED_FUNCTIONS=[_main,_kit_click,_kit_key_up,_kit_whole_scale]"
         -sINCOMING_MODULE_JS_API=[])
     set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${async})
 
     set(PAGE_TITLE "${PATAMOKO_TITLE}")
-    set(PAGE_SCRIPT "/*kit-script*/")
+    set(PAGE_SCRIPT ${target}.js)
+    set(PAGE_WASM ${target}.wasm)
     # By default every prepared picture.
     if(NOT arg_PRELOAD)
         file(STRINGS ${PATAMOKO_WEB_PICTURES}/pictures.txt files)
@@ -60,10 +59,8 @@ function(patamoko_web_site target)
     set(page ${CMAKE_CURRENT_BINARY_DIR}/${target}-page.html)
     configure_file(${patamoko_web_dir}/page.html.in ${page} @ONLY)
     add_custom_command(OUTPUT ${arg_SITE}/index.html
-        COMMAND ${CMAKE_COMMAND} -DPAGE=${page} -DSCRIPT=$<TARGET_FILE:${target}>
-                -DOUT=${arg_SITE}/index.html -P ${patamoko_web_dir}/InlineScript.cmake
-        DEPENDS ${target} ${page} ${patamoko_web_dir}/InlineScript.cmake
-        COMMENT "The page of ${target}, its script inside"
+        COMMAND ${CMAKE_COMMAND} -E copy ${page} ${arg_SITE}/index.html
+        DEPENDS ${page}
         VERBATIM)
     set(site_files ${arg_SITE}/index.html)
     file(GLOB pictures ${PATAMOKO_WEB_PICTURES}/pictures/*.png)
