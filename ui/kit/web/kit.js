@@ -433,6 +433,15 @@ var LibraryKit = {
     form.style.fontFamily = UTF8ToString(family);
     form.style.fontSize = size + 'px';
     form.style.color = UTF8ToString(colour);
+    // The live regions' words are laid out too, unseen: in the window's
+    // font they need none that the window does not (the page's default
+    // would be looked for, and its fallbacks, for them alone).
+    if (form === Kit.form) {
+      [].forEach.call(document.querySelectorAll('.kit-live'), function (live) {
+        live.style.fontFamily = form.style.fontFamily;
+        live.style.fontSize = form.style.fontSize;
+      });
+    }
   },
 
   // Shows the main form once its pictures are decoded and copied, so that
