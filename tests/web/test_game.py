@@ -23,7 +23,8 @@ from PIL import Image, ImageChops  # noqa: E402
 
 from webharness import SiteTestCase, run_unittests  # noqa: E402
 from webpage import (  # noqa: E402
-    ax_nodes, box, centre, focused, form_rect, named_ax, rect, shown, window_shot)
+    ax_nodes, box, centre, check_window_taken_over, focused, form_rect, named_ax, rect, shown,
+    window_shot)
 
 TOOLS = {}
 TITLE = "ぱたもこ　サンプルバージョン"
@@ -94,6 +95,9 @@ class Load(SiteTestCase):
         self.assertEqual(caption(page, "Stage"), "1")
         self.assertEqual(caption(page, "Te"), "0/1")
         self.assertEqual(focused(page), "BotLeft")  # the keypad works without a click
+
+    def test_window_taken_over(self):
+        check_window_taken_over(self, differing)
 
     def test_scales(self):
         start = linux_frame("start")

@@ -26,13 +26,16 @@ class SiteTestCase(unittest.TestCase):
         cls.browser.close()
         cls._serving.__exit__(None, None, None)
 
-    def open(self, device_scale=None, width=800, height=600, focused=True):
-        """A new page of the site, loaded, its first frame made."""
+    def open(self, device_scale=None, width=800, height=600, focused=True, first=None):
+        """A new page of the site, loaded, its first frame made; `first`: a
+        script run in the page before any of its own."""
         page = Page(self.browser)
         self.addCleanup(page.close)
         page.set_scale(device_scale or self.device_scale, width, height)
         # A headless page has no window to have the focus; a player's has.
         page.cdp.send("Emulation.setFocusEmulationEnabled", {"enabled": focused})
+        if first:
+            page.cdp.send("Page.addScriptToEvaluateOnNewDocument", {"source": first})
         page.load(self.url)
         page.settle()
         return page

@@ -14,6 +14,15 @@ add_link_options(-fexceptions)
 
 set(patamoko_web_dir ${CMAKE_CURRENT_LIST_DIR})
 
+# Node.js and Debian's jsdom (node-jsdom) make each site's page at build
+# time (snapshot.js).
+find_program(PATAMOKO_NODE NAMES nodejs node REQUIRED)
+set(PATAMOKO_NODE_MODULES /usr/share/nodejs CACHE PATH "Where node finds jsdom")
+if(NOT EXISTS ${PATAMOKO_NODE_MODULES}/jsdom)
+    message(FATAL_ERROR "jsdom is missing from ${PATAMOKO_NODE_MODULES}: install node-jsdom "
+                        "(make web does)")
+endif()
+
 # Makes `target` (an executable linking patamoko_kit) the site in `site`:
 # index.html, the script, the wasm and pictures/. The page asks for the
 # script, the wasm and every picture at once, so that all come in while
@@ -56,11 +65,17 @@ function(patamoko_web_site target)
     foreach(name IN LISTS arg_PRELOAD)
         string(APPEND PAGE_PRELOADS "<link rel=\"preload\" as=\"image\" href=\"pictures/${name}.png\">\n")
     endforeach()
+    # The page with the program's first window in it, as the program made
+    # it under jsdom (snapshot.js): laid out by the browser before the
+    # program runs, taken over by the program once it does.
     set(page ${CMAKE_CURRENT_BINARY_DIR}/${target}-page.html)
     configure_file(${patamoko_web_dir}/page.html.in ${page} @ONLY)
     add_custom_command(OUTPUT ${arg_SITE}/index.html
-        COMMAND ${CMAKE_COMMAND} -E copy ${page} ${arg_SITE}/index.html
-        DEPENDS ${page}
+        COMMAND ${CMAKE_COMMAND} -E env NODE_PATH=${PATAMOKO_NODE_MODULES}
+                ${PATAMOKO_NODE} ${patamoko_web_dir}/snapshot.js ${page}
+                ${arg_SITE}/${target}.js ${arg_SITE}/${target}.wasm ${arg_SITE}/index.html
+        DEPENDS ${page} ${target} ${patamoko_web_dir}/snapshot.js
+        COMMENT "The page of ${target} with its first window"
         VERBATIM)
     set(site_files ${arg_SITE}/index.html)
     file(GLOB pictures ${PATAMOKO_WEB_PICTURES}/pictures/*.png)

@@ -26,6 +26,37 @@ var LibraryKit = {
     box: null,
     liveToggle: false,
 
+    // Each kind of control's element and class (kit_control_create).
+    kinds: [['div', 'kit-image'], ['div', 'kit-label'], ['button', 'kit-button'],
+      ['button', 'kit-button kit-bitbtn'], ['input', 'kit-edit'], ['textarea', 'kit-memo']],
+
+    // The page's own element for the control the program makes next, if it
+    // is of that kind. The program makes its window as it did when the
+    // page was made; where it does not, the rest of the page's goes, and
+    // its controls are made anew from there.
+    takeMade: function (form, kind) {
+      var made = form.kitMade;
+      if (!made || !made.length) return null;
+      var node = made[0];
+      var want = Kit.kinds[kind];
+      var classes = node.className.split(' ').filter(function (c) {
+        return c !== 'kit-opaque';
+      }).join(' ');
+      if (node.tagName.toLowerCase() !== want[0] || classes !== want[1]) {
+        Kit.dropMade(form);
+        return null;
+      }
+      made.shift();
+      return node;
+    },
+
+    dropMade: function (form) {
+      (form.kitMade || []).forEach(function (node) {
+        form.removeChild(node);
+      });
+      form.kitMade = null;
+    },
+
     add: function (item, list) {
       list.push(item);
       return list.length - 1;
@@ -207,12 +238,13 @@ var LibraryKit = {
       } else if (b.canvas) {
         el = b.canvas;
       } else {
-        el = shown && shown.kitUrl === b.url ? shown : document.createElement('img');
         // The picture's file is decoded once (b.ready); an element of the
-        // same address shows it from the browser's memory at once.
-        if (el.kitUrl !== b.url) {
+        // same address shows it from the browser's memory at once (the
+        // page's own, too, which is loading it already).
+        var same = shown && shown.tagName === 'IMG' && shown.getAttribute('src') === b.url;
+        el = same ? shown : document.createElement('img');
+        if (!same) {
           el.alt = '';
-          el.kitUrl = b.url;
           el.src = b.url;
         }
       }
@@ -387,17 +419,22 @@ var LibraryKit = {
 
   kit_form_create__deps: ['$Kit'],
   kit_form_create: function () {
-    var form = document.createElement('div');
+    // The main form takes over the window the page holds already, if any
+    // (made when the site was built, snapshot.js), and its controls one by
+    // one as the program makes them again.
+    var made = !Kit.form && document.querySelector('#kit-window > .kit-form');
+    var form = made || document.createElement('div');
     form.className = 'kit-form';
     form.setAttribute('role', 'application');
     form.kitWindowed = [];
     form.kitCount = 0;
     form.kitWidth = 0;
     form.kitHeight = 0;
+    form.kitMade = made ? [].slice.call(made.children) : null;
     // Laid out but not seen until it is shown with all its pictures.
     form.style.visibility = 'hidden';
     form.addEventListener('keydown', Kit.onFormKeyDown);
-    document.getElementById('kit-window').appendChild(form);
+    if (!made) document.getElementById('kit-window').appendChild(form);
     if (!Kit.form) {
       Kit.form = form;
       Kit.setUpBox();
@@ -423,7 +460,7 @@ var LibraryKit = {
     form.setAttribute('aria-label', text);
     if (form === Kit.form) {
       var shown = document.getElementById('kit-caption');
-      if (shown) shown.textContent = text;
+      if (shown && shown.textContent !== text) shown.textContent = text;
     }
   },
 
@@ -451,6 +488,7 @@ var LibraryKit = {
     var form = Kit.nodes[id];
     var pending = Kit.pending;
     Kit.pending = [];
+    Kit.dropMade(form); // what the program did not make again
     Kit.applyScale();
     Kit.watchScale();
     window.addEventListener('resize', Kit.applyScale);
@@ -482,20 +520,19 @@ var LibraryKit = {
   kit_control_create__deps: ['$Kit'],
   kit_control_create: function (formId, kind) {
     var form = Kit.nodes[formId];
-    var node;
+    var node = Kit.takeMade(form, kind);
+    var made = !!node;
+    if (!made) {
+      node = document.createElement(Kit.kinds[kind][0]);
+      node.className = Kit.kinds[kind][1];
+    }
     if (kind === 0) {
-      node = document.createElement('div');
-      node.className = 'kit-image';
       node.setAttribute('aria-hidden', 'true');
     } else if (kind === 1) {
-      node = document.createElement('div');
-      node.className = 'kit-label';
-      node.appendChild(document.createElement('span'));
+      if (!made) node.appendChild(document.createElement('span'));
     } else if (kind === 2 || kind === 3) {
-      node = document.createElement('button');
       node.type = 'button';
-      node.className = kind === 3 ? 'kit-button kit-bitbtn' : 'kit-button';
-      node.appendChild(document.createElement(kind === 3 ? 'img' : 'span'));
+      if (!made) node.appendChild(document.createElement(kind === 3 ? 'img' : 'span'));
       if (kind === 3) {
         node.firstChild.alt = '';
         node.firstChild.className = 'kit-glyph';
@@ -503,13 +540,9 @@ var LibraryKit = {
       }
       Kit.makeButton(node);
     } else if (kind === 4) {
-      node = document.createElement('input');
       node.type = 'text';
-      node.className = 'kit-edit';
       node.spellcheck = false;
     } else {
-      node = document.createElement('textarea');
-      node.className = 'kit-memo';
       node.spellcheck = false;
       node.wrap = 'soft';
     }
@@ -524,7 +557,7 @@ var LibraryKit = {
       node.tabIndex = 0;
       form.kitWindowed.push(node);
     }
-    form.appendChild(node);
+    if (!made) form.appendChild(node);
     var id = Kit.add(node, Kit.nodes);
     node.kitId = id;
     return id;
@@ -616,9 +649,13 @@ var LibraryKit = {
   kit_control_set_caption: function (id, text) {
     var node = Kit.nodes[id];
     var value = UTF8ToString(text);
+    // The same text again (the page's own window taken over) leaves the
+    // element as it is laid out.
     if (node.tagName === 'INPUT' || node.tagName === 'TEXTAREA') {
-      node.value = value; // shown from its start until the player scrolls
-    } else {
+      // Its own text too (the default value), which the page then holds.
+      if (node.defaultValue !== value) node.defaultValue = value;
+      if (node.value !== value) node.value = value; // shown from its start until the player scrolls
+    } else if (node.firstChild.textContent !== value) {
       node.firstChild.textContent = value;
     }
   },
@@ -747,11 +784,8 @@ var LibraryKit = {
     }
     img.style.width = b.width + 'px';
     img.style.height = b.height + 'px';
-    if (b.url) {
-      img.src = b.url;
-    } else {
-      img.src = b.canvas.toDataURL();
-    }
+    var url = b.url || b.canvas.toDataURL();
+    if (img.getAttribute('src') !== url) img.src = url;
   },
 
   kit_set_title: function (title) {
