@@ -46,19 +46,15 @@ build:
 		$(CONFIGURE) -DPATAMOKO_BUILD_TESTS=ON -DPATAMOKO_REQUIRE_ALL_TESTS=ON
 	cmake --build $(BUILD) -j $(JOBS)
 
-# The game for Windows, cross-built with MinGW on a Qt built once from
-# Debian's own source (cached in /var/cache/patamoko-windows), and its tests
-# under Wine. QT_JOBS: the jobs of that one Qt build.
+# The game for Windows, cross-built with MinGW on the Windows API alone (no
+# toolkit), and its tests under Wine.
 WINDOWS_BUILD ?= build-windows
-QT_JOBS ?= $(JOBS)
 
 windows: deps-windows
-	@qt=$$(tools/windows/build-qt.sh $(QT_JOBS)) && gtest=$$(tools/windows/build-gtest.sh $(JOBS)) && \
-		cmake -S . -B $(WINDOWS_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release \
-			-DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
-			-DPATAMOKO_WINDOWS_PREFIXES="$$qt;$$gtest" \
-			-DPATAMOKO_LINUX_BUILD=$(abspath $(BUILD)) \
-			-DPATAMOKO_BUILD_TESTS=ON -DPATAMOKO_REQUIRE_ALL_TESTS=ON >/dev/null
+	@cmake -S . -B $(WINDOWS_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release \
+		-DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
+		-DPATAMOKO_LINUX_BUILD=$(abspath $(BUILD)) \
+		-DPATAMOKO_BUILD_TESTS=ON -DPATAMOKO_REQUIRE_ALL_TESTS=ON >/dev/null
 	cmake --build $(WINDOWS_BUILD) -j $(JOBS)
 
 # The Linux build is what the Windows window is compared with.
