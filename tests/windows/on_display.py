@@ -47,6 +47,11 @@ def wine(xs, wine_run, *argv, env=None):
         return done.returncode, err.read().decode(errors="replace")
 
 
+def stop_wine(xs, wine_run):
+    """Ends the server of the session's prefix: it goes with the session."""
+    wine(xs, wine_run, "--stop")
+
+
 def main(argv):
     args = list(argv[1:])
     screen, regs, deletes, env, settle = (1280, 1024), [], [], {}, False
@@ -90,8 +95,7 @@ def main(argv):
             sys.stdout.write("".join(line + "\n" for line in app.lines))
             sys.stdout.write(app.stderr_text())
         finally:
-            # The prefix's server goes with its session.
-            wine(xs, wine_run, "--stop")
+            stop_wine(xs, wine_run)
     return code
 
 

@@ -13,7 +13,9 @@ import sys
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "..", "tools"))  # xharness
+sys.path.insert(0, HERE)  # on_display
 
+from on_display import stop_wine  # noqa: E402
 from xharness import SessionTestCase, run_unittests, take_programs, wait_until  # noqa: E402
 
 TITLE = "ぱたもこ\u3000サンプルバージョン"
@@ -26,6 +28,11 @@ def files(root):
 
 class Installer(SessionTestCase):
     session_options = {"wm": False}
+
+    @classmethod
+    def tearDownClass(cls):
+        stop_wine(cls.xs, WINE_RUN)
+        super().tearDownClass()
 
     def run_windows(self, *argv):
         app = self.xs.start([WINE_RUN, *argv], env={"PATAMOKO_WINE_PRIVATE": "1"})

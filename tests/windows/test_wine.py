@@ -19,7 +19,9 @@ import sys
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "..", "tools"))  # xharness
+sys.path.insert(0, HERE)  # on_display
 
+from on_display import stop_wine  # noqa: E402
 from xharness import HarnessError, SessionTestCase, run_unittests, take_programs, wait_until  # noqa: E402
 
 TITLE = "ぱたもこ\u3000サンプルバージョン"
@@ -127,6 +129,11 @@ class Played:
 
 
 class WineTest(SessionTestCase):
+    @classmethod
+    def tearDownClass(cls):
+        stop_wine(cls.xs, WINE_RUN)
+        super().tearDownClass()
+
     def start_windows(self):
         # The folder as shipped: no WINEPATH, the platform Qt chooses itself;
         # a Wine prefix of the session's own (tools/windows/wine-run.in).
