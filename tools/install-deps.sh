@@ -13,8 +13,10 @@ test_pkgs=(libgtest-dev python3 xvfb openbox numlockx desktop-file-utils appstre
 # The Japanese sessions the tests run the game in, as locale(1) names them.
 test_locales=(ja_JP.UTF-8 ja_JP.EUC-JP)
 
-# The Windows build: MinGW (posix threads), GoogleTest's sources, Wine, NSIS.
-windows_pkgs=(g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix googletest wine wine64 nsis)
+# The Windows build: MinGW (posix threads) and its zlib, zlib for the picture
+# packer of the Linux build, GoogleTest's sources, Wine, NSIS.
+windows_pkgs=(g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix libz-mingw-w64-dev zlib1g-dev googletest
+  wine wine64 nsis)
 
 sudo=()
 [ "$(id -u)" -eq 0 ] || sudo=(sudo)
