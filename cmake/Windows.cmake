@@ -56,9 +56,33 @@ set(PATAMOKO_IPA_FONTS /usr/share/fonts/opentype/ipafont-gothic)
 set(PATAMOKO_IPA_FONT_FILES ${PATAMOKO_IPA_FONTS}/ipagp.ttf ${PATAMOKO_IPA_FONTS}/ipag.ttf)
 set(PATAMOKO_IPA_LICENCE /usr/share/doc/fonts-ipafont-gothic/copyright)
 find_program(PATAMOKO_MAKENSIS makensis)
+# The game's window class, by which the installer knows the game runs.
+set(PATAMOKO_WINDOW_CLASS "patamoko.TForm")
 
-# The application manifest every program of the build carries (the game's
-# resource script and the kit's tests include it).
-set(PATAMOKO_MANIFEST_DIR ${CMAKE_BINARY_DIR}/manifest)
-configure_file(${PROJECT_SOURCE_DIR}/packaging/windows/patamoko.manifest.in
-               ${PATAMOKO_MANIFEST_DIR}/patamoko.manifest @ONLY)
+
+function(patamoko_windows_folder)
+    set(stamp ${CMAKE_BINARY_DIR}/patamoko-folder.stamp)
+    set(nsi ${CMAKE_BINARY_DIR}/patamoko.nsi)
+    set(readme ${CMAKE_BINARY_DIR}/README.txt)
+    configure_file(${PROJECT_SOURCE_DIR}/packaging/windows/README.txt ${readme} @ONLY)
+    set(PATAMOKO_NSIS_ICO ${PATAMOKO_ICO})
+    configure_file(${PROJECT_SOURCE_DIR}/packaging/windows/patamoko.nsi.in ${nsi} @ONLY)
+    set(installer)
+    if(PATAMOKO_MAKENSIS)
+        set(installer COMMAND ${PATAMOKO_MAKENSIS} -V2 -INPUTCHARSET UTF8
+                              -DFOLDER=${PATAMOKO_WINDOWS_FOLDER} -DOUTFILE=${PATAMOKO_WINDOWS_SETUP} ${nsi})
+    endif()
+    add_custom_command(OUTPUT ${stamp} ${PATAMOKO_WINDOWS_ZIP}
+        COMMAND ${CMAKE_COMMAND}
+                -DEXE=$<TARGET_FILE:patamoko> -DFOLDER=${PATAMOKO_WINDOWS_FOLDER} -DSTRIP=${CMAKE_STRIP}
+                -DSOURCE_DIR=${PROJECT_SOURCE_DIR} "-DFONTS=${PATAMOKO_IPA_FONT_FILES}"
+                -DFONT_LICENCE=${PATAMOKO_IPA_LICENCE} -DREADME=${readme} -DZIP=${PATAMOKO_WINDOWS_ZIP}
+                -P ${PROJECT_SOURCE_DIR}/cmake/WindowsFolder.cmake
+        ${installer}
+        COMMAND ${CMAKE_COMMAND} -E touch ${stamp}
+        DEPENDS patamoko ${PROJECT_SOURCE_DIR}/cmake/WindowsFolder.cmake ${readme} ${nsi}
+                ${PATAMOKO_IPA_FONT_FILES}
+        COMMENT "Laying out the Windows folder, its zip and installer"
+        VERBATIM)
+    add_custom_target(patamoko-windows-folder ALL DEPENDS ${stamp})
+endfunction()
