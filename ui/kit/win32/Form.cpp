@@ -36,7 +36,7 @@ const wchar_t* FormClass() {
         wc.hInstance = GetModuleHandleW(nullptr);
         wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
         wc.hbrBackground = nullptr; // the form paints all of its client area
-        wc.lpszClassName = L"patamoko.TForm";
+        wc.lpszClassName = PATAMOKO_FORM_CLASS;
         RegisterClassExW(&wc);
         return wc.lpszClassName;
     }();
