@@ -28,7 +28,7 @@
 //                                fake releases of auto-repeat; prints
 //                                "detectable-autorepeat=0|1" (supported)
 
-#include "Application.h"
+#include "Kit.h"
 
 #include <QApplication>
 #include <QIcon>
@@ -112,7 +112,7 @@ protected:
             auto* ke = static_cast<QKeyEvent*>(e);
             logKey("release", ke);
             if (ke->key() == Qt::Key_N && !ke->isAutoRepeat()) {
-                Application->MessageBox(QStringLiteral("クリアー"), QStringLiteral("メッセージ"));
+                Application->MessageBox("クリアー", "メッセージ");
                 emitLine(QStringLiteral("notice-closed"));
                 return true;
             }
