@@ -50,7 +50,10 @@ build:
 # toolkit), and its tests under Wine.
 WINDOWS_BUILD ?= build-windows
 
+# The Linux build's host tools first: they pack the pictures for Windows.
 windows: deps-windows
+	@[ -f $(BUILD)/build.ninja ] || $(CONFIGURE) -DPATAMOKO_BUILD_TESTS=OFF
+	cmake --build $(BUILD) -j $(JOBS) --target patamoko-pack
 	@cmake -S . -B $(WINDOWS_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release \
 		-DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
 		-DPATAMOKO_LINUX_BUILD=$(abspath $(BUILD)) \

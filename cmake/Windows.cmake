@@ -30,6 +30,11 @@ if(NOT wine_status EQUAL 0)
     message(FATAL_ERROR "Wine does not start (${PATAMOKO_WINE_RUN} cmd: ${wine_status})")
 endif()
 
+# The Linux build of the same sources: its host tools make the pictures,
+# its window is what the Windows one is compared with.
+set(PATAMOKO_LINUX_BUILD ${PROJECT_SOURCE_DIR}/build CACHE PATH
+    "The Linux build whose tools and window the Windows build uses")
+
 # GoogleTest for MinGW, from the sources Debian's googletest package puts
 # in /usr/src, as static libraries of this build; find_package(GTest)
 # finds them through the configuration file written here.

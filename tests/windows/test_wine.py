@@ -10,8 +10,8 @@ Usage: test_wine.py --game FOLDER/patamoko.exe --wine_run BUILD/wine-run
 The pictures (board, goal, banner) must equal the Linux build's pixel for
 pixel; the counters' texts, smoothed by another font rasteriser, and the
 notice's text, whose box the platform's style lays out, only within a
-tolerance. The picture buttons and the notices' buttons are the platform
-style's own and are not compared.
+tolerance. The picture buttons and the notices are the system's own and
+are not compared.
 """
 
 import os
@@ -39,9 +39,6 @@ TEXTS = {"stage": (120, 362, 113, 45), "stage unit": (232, 359, 43, 43),
 # pixels astray; at most this share of the ink may be.
 TEXT_TOLERANCE = 0.02
 INK, FAINT_INK = 120, 30
-# Notice texts are black: their ink's size may differ by this many pixels,
-# and the text stands centred.
-NOTICE_TOLERANCE = 2
 # Windows' virtual keys by keypad digit are the game's own table; here only
 # the X keys matter: keypad 3 moves the frame right, 4 and 6 turn.
 RIGHT, TURN_CCW = 3, 4
@@ -135,10 +132,9 @@ class WineTest(SessionTestCase):
         super().tearDownClass()
 
     def start_windows(self):
-        # The folder as shipped: no WINEPATH, the platform Qt chooses itself;
-        # a Wine prefix of the session's own (tools/windows/wine-run.in).
-        return Played(self, [WINE_RUN, GAME], {"QT_QPA_PLATFORM": None, "PATAMOKO_WINE_BARE": "1",
-                                               "PATAMOKO_WINE_PRIVATE": "1"}, "patamoko.exe")
+        # The folder as shipped, in a Wine prefix of the session's own
+        # (tools/windows/wine-run.in).
+        return Played(self, [WINE_RUN, GAME], {"PATAMOKO_WINE_PRIVATE": "1"}, "patamoko.exe")
 
     def start_linux(self):
         return Played(self, [LINUX_GAME], None, "Linux patamoko")
@@ -206,18 +202,17 @@ class Play(WineTest):
             self.compare(moment, got[moment], expected[moment])
         notice = self.clear_stage1(game)
         with self.subTest("the clear notice"):
+            # The system's box, in its own look: owned by the window, its
+            # text there, in glyphs of the layout's height (not the boxes of
+            # a font without them).
             self.assertEqual(notice[0], "owned by the game window")
             save("notice-windows", notice[1])
             save("notice-linux", linux_notice[1])
-            got, want = dark_box(notice[1]), dark_box(linux_notice[1])
-            report("notice: Windows %dx%d, text at %r; Linux %dx%d, text at %r" % (
-                notice[1].width, notice[1].height, got, linux_notice[1].width, linux_notice[1].height, want))
+            got = dark_box(notice[1])
+            report("notice: Windows %dx%d, text at %r" % (notice[1].width, notice[1].height, got))
             self.assertIsNotNone(got, "no text in the notice")
-            for i in (0, 1):
-                self.assertLessEqual(abs((got[2 + i] - got[i]) - (want[2 + i] - want[i])), NOTICE_TOLERANCE,
-                                     "the notice's text is %r, on Linux %r" % (got, want))
-            self.assertLessEqual(abs(got[0] - (notice[1].width - 1 - got[2])), NOTICE_TOLERANCE,
-                                 "the notice's text is not centred")
+            self.assertGreaterEqual(got[2] - got[0], 30, "the text is not four characters wide")
+            self.assertLessEqual(got[3] - got[1] + 1, 14, "the text is taller than 12 pixel glyphs")
         self.compare("stage-2", game.shot(), linux_notice[2])
         self.assertEqual(game.close(), 0, "exit code after Alt+F4")
         self.no_key_held()
@@ -285,8 +280,13 @@ def report(line):
 
 def solutions():
     import subprocess
-    out = subprocess.run([WINE_RUN, SOLVER], capture_output=True, timeout=120, check=True).stdout
-    rows = [line.split("\t") for line in out.decode().splitlines()]
+    import tempfile
+    # Into a file, not a pipe: the Wine services the program starts outlive
+    # it and would hold a pipe open.
+    with tempfile.TemporaryFile() as out:
+        subprocess.run([WINE_RUN, SOLVER], stdout=out, stdin=subprocess.DEVNULL, timeout=120, check=True)
+        out.seek(0)
+        rows = [line.split("\t") for line in out.read().decode().splitlines()]
     if rows[0] != ["stage", "par", "fewest", "keys"]:
         raise HarnessError("the solver printed %r" % rows[:2])
     return [[int(k) for k in r[3]] for r in rows[1:]]

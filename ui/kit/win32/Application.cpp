@@ -1,8 +1,10 @@
 #include "Controls.h"
 #include "Dpi.h"
+#include "Fonts.h"
 
 #include <objbase.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 
@@ -82,6 +84,90 @@ std::wstring ExceptionText(const kit::Text& message) {
     if (!text.empty() && text.back() > L'.')
         text += L'.';
     return text;
+}
+
+// A Windows without Japanese fonts of its own (the game draws with the
+// ones beside it) would draw the Japanese of its message box as boxes: the
+// box's text is set in the font that stands in for the layout's, and the
+// box made as large as that needs. Everywhere else the box is the
+// system's as it comes.
+thread_local HHOOK boxHook = nullptr;
+thread_local HFONT boxFont = nullptr;
+
+void Refont(HWND box, HFONT font) {
+    HWND text = nullptr;
+    for (HWND c = GetWindow(box, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) {
+        wchar_t cls[16] = {};
+        GetClassNameW(c, cls, 16);
+        const bool icon = (GetWindowLongPtrW(c, GWL_STYLE) & SS_TYPEMASK) == SS_ICON;
+        if (lstrcmpiW(cls, L"Static") == 0 && !icon && GetWindowTextLengthW(c) > 0)
+            text = c;
+    }
+    if (!text)
+        return;
+    std::wstring s(std::size_t(GetWindowTextLengthW(text)) + 1, L'\0');
+    s.resize(std::size_t(GetWindowTextW(text, s.data(), int(s.size()))));
+    HDC dc = GetDC(text);
+    const HGDIOBJ previous = SelectObject(dc, font);
+    RECT need{0, 0, 0, 0};
+    DrawTextW(dc, s.c_str(), int(s.size()), &need, DT_CALCRECT | DT_NOPREFIX | DT_EXPANDTABS);
+    SelectObject(dc, previous);
+    ReleaseDC(text, dc);
+    RECT have;
+    GetWindowRect(text, &have);
+    MapWindowPoints(nullptr, box, reinterpret_cast<POINT*>(&have), 2);
+    const int dx = std::max(0L, need.right - (have.right - have.left));
+    const int dy = std::max(0L, need.bottom - (have.bottom - have.top));
+    SendMessageW(text, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
+    SetWindowPos(text, nullptr, 0, 0, have.right - have.left + dx, have.bottom - have.top + dy,
+                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    // The buttons stay centred under the text.
+    for (HWND c = GetWindow(box, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) {
+        wchar_t cls[16] = {};
+        GetClassNameW(c, cls, 16);
+        if (lstrcmpiW(cls, L"Button") != 0)
+            continue;
+        RECT r;
+        GetWindowRect(c, &r);
+        MapWindowPoints(nullptr, box, reinterpret_cast<POINT*>(&r), 2);
+        SetWindowPos(c, nullptr, r.left + dx / 2, r.top + dy, 0, 0,
+                     SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    }
+    RECT outer;
+    GetWindowRect(box, &outer);
+    SetWindowPos(box, nullptr, outer.left - dx / 2, outer.top - dy / 2,
+                 outer.right - outer.left + dx, outer.bottom - outer.top + dy,
+                 SWP_NOZORDER | SWP_NOACTIVATE);
+    InvalidateRect(box, nullptr, TRUE);
+}
+
+LRESULT CALLBACK BoxHook(int code, WPARAM wParam, LPARAM lParam) {
+    const LRESULT next = CallNextHookEx(boxHook, code, wParam, lParam);
+    if (code == HCBT_ACTIVATE) {
+        auto box = reinterpret_cast<HWND>(wParam);
+        wchar_t cls[16] = {};
+        GetClassNameW(box, cls, 16);
+        if (lstrcmpW(cls, L"#32770") == 0) {
+            UnhookWindowsHookEx(boxHook);
+            boxHook = nullptr;
+            Refont(box, boxFont);
+        }
+    }
+    return next;
+}
+
+// The system's message box, owned by `owner`.
+int ShowBox(HWND owner, const std::wstring& text, const std::wstring& caption, UINT flags) {
+    if (ChooseFont(L"ＭＳ Ｐゴシック").source == FontSource::Shipped) {
+        boxFont = FontAt({"ＭＳ Ｐゴシック", -12, kit::TextColour::WindowText}, Scale());
+        boxHook = SetWindowsHookExW(WH_CBT, BoxHook, nullptr, GetCurrentThreadId());
+    }
+    const int result = MessageBoxW(owner, text.c_str(), caption.c_str(), flags);
+    if (boxHook) {
+        UnhookWindowsHookEx(boxHook);
+        boxHook = nullptr;
+    }
+    return result;
 }
 
 // Keys the form's keyboard handling takes before the focused control:
@@ -247,15 +333,14 @@ void TApplication::ShowException(const std::exception& e) {
 }
 
 void TApplication::ShowException(const kit::Text& message) {
-    MessageBoxW(native_->MainWindow(), win32::ExceptionText(message).c_str(),
-                win32::Wide(native_->title).c_str(), MB_OK | MB_ICONERROR);
+    win32::ShowBox(native_->MainWindow(), win32::ExceptionText(message),
+                   win32::Wide(native_->title), MB_OK | MB_ICONERROR);
 }
 
 int TApplication::MessageBox(const kit::Text& text, const kit::Text& caption) {
     // The system's box, owned by the main form: the form is disabled while
     // it is open and active again, with its focus, when it closes.
-    return MessageBoxW(native_->MainWindow(), win32::Wide(text).c_str(),
-                       win32::Wide(caption).c_str(), MB_OK);
+    return win32::ShowBox(native_->MainWindow(), win32::Wide(text), win32::Wide(caption), MB_OK);
 }
 
 bool TApplication::Listening() const {
