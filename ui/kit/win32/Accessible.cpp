@@ -14,9 +14,56 @@ const IID& AccessibleId() {
     return __uuidof(IAccessible);
 }
 
+// MSAA's libraries and COM, loaded when a tool first asks: a game that
+// nobody reads aloud never loads them.
+struct Msaa {
+    decltype(&LresultFromObject) lresultFromObject = nullptr;
+    decltype(&CreateStdAccessibleObject) standardObject = nullptr;
+    decltype(&AccessibleObjectFromWindow) objectFromWindow = nullptr;
+    decltype(&SysAllocStringLen) allocString = nullptr;
+    decltype(&CoUninitialize) endCom = nullptr;
+    bool comStarted = false;
+    bool loaded = false;
+};
+
+template <class F> F Function(HMODULE module, const char* name) {
+    return module ? reinterpret_cast<F>(reinterpret_cast<void*>(GetProcAddress(module, name)))
+                  : nullptr;
+}
+
+Msaa& Library(bool load = true) {
+    static Msaa msaa;
+    if (load && !msaa.loaded) {
+        msaa.loaded = true;
+        HMODULE ole = LoadLibraryW(L"ole32.dll");
+        HMODULE automation = LoadLibraryW(L"oleaut32.dll");
+        HMODULE acc = LoadLibraryW(L"oleacc.dll");
+        msaa.lresultFromObject =
+            Function<decltype(msaa.lresultFromObject)>(acc, "LresultFromObject");
+        msaa.standardObject =
+            Function<decltype(msaa.standardObject)>(acc, "CreateStdAccessibleObject");
+        msaa.objectFromWindow =
+            Function<decltype(msaa.objectFromWindow)>(acc, "AccessibleObjectFromWindow");
+        msaa.allocString = Function<decltype(msaa.allocString)>(automation, "SysAllocStringLen");
+        msaa.endCom = Function<decltype(msaa.endCom)>(ole, "CoUninitialize");
+        // The accessible objects are handed out through COM.
+        auto startCom = Function<decltype(&CoInitializeEx)>(ole, "CoInitializeEx");
+        msaa.comStarted = startCom && SUCCEEDED(startCom(nullptr, COINIT_APARTMENTTHREADED));
+    }
+    return msaa;
+}
+
+bool Ready(const Msaa& m) {
+    return m.lresultFromObject && m.standardObject && m.objectFromWindow && m.allocString;
+}
+
+void Empty(VARIANT* v) {
+    v->vt = VT_EMPTY;
+}
+
 BSTR Bstr(const kit::Text& text) {
     const std::wstring w = Wide(text);
-    return SysAllocStringLen(w.data(), UINT(w.size()));
+    return Library().allocString(w.data(), UINT(w.size()));
 }
 
 // The controls a form tells of, in creation order: every control but the
@@ -40,8 +87,8 @@ bool IsSelf(const VARIANT& child) {
 class Annotated final : public IAccessible {
 public:
     Annotated(HWND hwnd, bool form) : hwnd_(hwnd), form_(form) {
-        CreateStdAccessibleObject(hwnd, OBJID_CLIENT, AccessibleId(),
-                                  reinterpret_cast<void**>(&inner_));
+        Library().standardObject(hwnd, OBJID_CLIENT, AccessibleId(),
+                                 reinterpret_cast<void**>(&inner_));
     }
     Annotated(const Annotated&) = delete;
     Annotated& operator=(const Annotated&) = delete;
@@ -102,7 +149,7 @@ public:
         if (!c)
             return E_INVALIDARG;
         if (HWND w = c->Window())
-            return AccessibleObjectFromWindow(w, DWORD(OBJID_CLIENT), __uuidof(IDispatch),
+            return Library().objectFromWindow(w, DWORD(OBJID_CLIENT), __uuidof(IDispatch),
                                               reinterpret_cast<void**>(out));
         return S_FALSE; // a simple element: the form answers for it
     }
@@ -194,7 +241,7 @@ public:
     }
 
     HRESULT STDMETHODCALLTYPE get_accFocus(VARIANT* focus) override {
-        VariantInit(focus);
+        Empty(focus);
         if (!Alive())
             return Gone();
         if (!form_)
@@ -208,12 +255,12 @@ public:
         if (!f || !IsChild(hwnd_, f))
             return S_FALSE;
         focus->vt = VT_DISPATCH;
-        return AccessibleObjectFromWindow(f, DWORD(OBJID_CLIENT), __uuidof(IDispatch),
+        return Library().objectFromWindow(f, DWORD(OBJID_CLIENT), __uuidof(IDispatch),
                                           reinterpret_cast<void**>(&focus->pdispVal));
     }
 
     HRESULT STDMETHODCALLTYPE get_accSelection(VARIANT* selection) override {
-        VariantInit(selection);
+        Empty(selection);
         return Alive() ? S_FALSE : Gone();
     }
 
@@ -254,7 +301,7 @@ public:
     }
 
     HRESULT STDMETHODCALLTYPE accNavigate(LONG direction, VARIANT start, VARIANT* end) override {
-        VariantInit(end);
+        Empty(end);
         if (!Alive())
             return Gone();
         if (!form_)
@@ -284,7 +331,7 @@ public:
     }
 
     HRESULT STDMETHODCALLTYPE accHitTest(LONG x, LONG y, VARIANT* hit) override {
-        VariantInit(hit);
+        Empty(hit);
         if (!Alive())
             return Gone();
         if (!form_)
@@ -364,7 +411,7 @@ private:
         if (!c || !c->Window())
             return E_INVALIDARG;
         IAccessible* own = nullptr;
-        HRESULT hr = AccessibleObjectFromWindow(c->Window(), DWORD(OBJID_CLIENT), AccessibleId(),
+        HRESULT hr = Library().objectFromWindow(c->Window(), DWORD(OBJID_CLIENT), AccessibleId(),
                                                 reinterpret_cast<void**>(&own));
         if (FAILED(hr) || !own)
             return FAILED(hr) ? hr : E_FAIL;
@@ -379,7 +426,7 @@ private:
     HRESULT Element(TControl::Native* c, LONG id, VARIANT* out) const {
         if (HWND w = c->Window()) {
             out->vt = VT_DISPATCH;
-            return AccessibleObjectFromWindow(w, DWORD(OBJID_CLIENT), __uuidof(IDispatch),
+            return Library().objectFromWindow(w, DWORD(OBJID_CLIENT), __uuidof(IDispatch),
                                               reinterpret_cast<void**>(&out->pdispVal));
         }
         out->vt = VT_I4;
@@ -398,8 +445,10 @@ LRESULT Answer(HWND hwnd, bool form, WPARAM wParam, LPARAM lParam) {
         return 0;
     if (Application)
         Application->native().HeardListener();
+    if (!Ready(Library()))
+        return 0;
     auto* object = new Annotated(hwnd, form);
-    const LRESULT r = LresultFromObject(AccessibleId(), wParam, object);
+    const LRESULT r = Library().lresultFromObject(AccessibleId(), wParam, object);
     object->Release();
     return r;
 }
@@ -412,6 +461,13 @@ LRESULT AnswerObjectRequest(TControl::Native& control, WPARAM wParam, LPARAM lPa
 
 LRESULT AnswerObjectRequest(TForm::Native& form, WPARAM wParam, LPARAM lParam) {
     return Answer(form.hwnd, true, wParam, lParam);
+}
+
+void EndAccessibility() {
+    Msaa& m = Library(false);
+    if (m.comStarted && m.endCom)
+        m.endCom();
+    m.comStarted = false;
 }
 
 void TellChange(const TControl::Native& control, DWORD event) {

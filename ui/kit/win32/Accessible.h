@@ -14,6 +14,9 @@ namespace win32 {
 LRESULT AnswerObjectRequest(TControl::Native& control, WPARAM wParam, LPARAM lParam);
 LRESULT AnswerObjectRequest(TForm::Native& form, WPARAM wParam, LPARAM lParam);
 
+// Ends COM where a request of assistive technology started it.
+void EndAccessibility();
+
 // Tells listening tools that what a control says changed
 // (EVENT_OBJECT_NAMECHANGE, EVENT_OBJECT_DESCRIPTIONCHANGE).
 void TellChange(const TControl::Native& control, DWORD event);

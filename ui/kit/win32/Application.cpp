@@ -1,8 +1,7 @@
+#include "Accessible.h"
 #include "Controls.h"
 #include "Dpi.h"
 #include "Fonts.h"
-
-#include <objbase.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -208,10 +207,6 @@ void TApplication::Native::HeardListener() {
 
 TApplication::TApplication(const char*) : native_(std::make_unique<Native>()) {
     win32::BecomeDpiAware();
-    INITCOMMONCONTROLSEX controls{sizeof controls, ICC_WIN95_CLASSES};
-    InitCommonControlsEx(&controls);
-    // The accessible objects are handed out through COM.
-    native_->comStarted = SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED));
     BOOL reader = FALSE;
     SystemParametersInfoW(SPI_GETSCREENREADER, 0, &reader, 0);
     native_->listening = reader;
@@ -224,8 +219,7 @@ TApplication::~TApplication() {
         DestroyIcon(native_->bigIcon);
     if (native_->smallIcon)
         DestroyIcon(native_->smallIcon);
-    if (native_->comStarted)
-        CoUninitialize();
+    win32::EndAccessibility();
     Application = nullptr;
 }
 

@@ -84,7 +84,8 @@ struct WindowedNative : TControl::Native {
     LRESULT Next(UINT message, WPARAM wParam, LPARAM lParam);
 
 private:
-    static LRESULT CALLBACK Subclass(HWND, UINT, WPARAM, LPARAM, UINT_PTR, DWORD_PTR);
+    static LRESULT CALLBACK Subclass(HWND, UINT, WPARAM, LPARAM);
+    WNDPROC classProcedure_ = nullptr;
 };
 
 struct ButtonNative : WindowedNative {
@@ -112,6 +113,11 @@ struct EditNative final : WindowedNative {
 };
 
 struct MemoNative final : WindowedNative {
+    // Laid out when the memo is first shown, not while the window is being
+    // built: it starts hidden, and most games never show it.
+    std::wstring pendingText;
+    bool textPending = false;
+    void Placed(const kit::Rect& before, bool wasVisible) override;
     long Role() const override;
 };
 

@@ -189,14 +189,37 @@ void TForm::Native::SetScale(int newScale) {
     InvalidateRect(hwnd, nullptr, FALSE);
 }
 
+// The tooltip is made when the mouse first moves over the form, with a tool
+// for every control that has a hint: a game played by the keyboard never
+// loads comctl32.
+void TForm::Native::EnsureTooltip(const MSG* first) {
+    if (tooltip)
+        return;
+    HMODULE library = LoadLibraryW(L"comctl32.dll");
+    using InitFn = BOOL(WINAPI*)(const INITCOMMONCONTROLSEX*);
+    auto init = library ? reinterpret_cast<InitFn>(reinterpret_cast<void*>(
+                              GetProcAddress(library, "InitCommonControlsEx")))
+                        : nullptr;
+    const INITCOMMONCONTROLSEX which{sizeof which, ICC_WIN95_CLASSES};
+    if (!init || !init(&which))
+        return;
+    tooltip = CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr,
+                              WS_POPUP | TTS_ALWAYSTIP | TTS_NOPREFIX, CW_USEDEFAULT, CW_USEDEFAULT,
+                              CW_USEDEFAULT, CW_USEDEFAULT, hwnd, nullptr,
+                              GetModuleHandleW(nullptr), nullptr);
+    for (TControl* c : controls)
+        if (!c->native().hint.empty())
+            UpdateHint(c->native());
+    if (tooltip && first)
+        SendMessageW(tooltip, TTM_RELAYEVENT, 0, reinterpret_cast<LPARAM>(first));
+}
+
 void TForm::Native::UpdateHint(TControl::Native& control) {
     if (control.hint.empty() && !control.hinted)
         return;
     if (!tooltip) {
-        tooltip = CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr,
-                                  WS_POPUP | TTS_ALWAYSTIP | TTS_NOPREFIX, CW_USEDEFAULT,
-                                  CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, hwnd, nullptr,
-                                  GetModuleHandleW(nullptr), nullptr);
+        control.hinted = !control.hint.empty(); // a tool once the tooltip is made
+        return;
     }
     // The size comctl32 5 knows: this program asks for no later version.
     TTTOOLINFOW tool{};
@@ -211,7 +234,8 @@ void TForm::Native::UpdateHint(TControl::Native& control) {
         tool.uId = UINT_PTR(control.index + 1);
         tool.rect = control.visible ? control.DeviceRect() : RECT{0, 0, 0, 0};
     }
-    SendMessageW(tooltip, TTM_DELTOOLW, 0, reinterpret_cast<LPARAM>(&tool));
+    if (control.hinted)
+        SendMessageW(tooltip, TTM_DELTOOLW, 0, reinterpret_cast<LPARAM>(&tool));
     control.hinted = !control.hint.empty();
     if (!control.hinted)
         return;
@@ -302,6 +326,12 @@ LRESULT TForm::Native::Procedure(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_GETOBJECT:
         if (LRESULT r = win32::AnswerObjectRequest(*this, wParam, lParam))
             return r;
+        break;
+    case WM_MOUSEMOVE:
+        if (!tooltip) {
+            const MSG first{hwnd, message, wParam, lParam, DWORD(GetMessageTime()), {}};
+            EnsureTooltip(&first);
+        }
         break;
     case WM_CLOSE:
         // The main form's close ends the application; another form hides.

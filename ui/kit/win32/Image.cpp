@@ -68,7 +68,7 @@ void Surface::Draw(HDC dc, int x, int y, int width, int height) const {
         return;
     if (blended_) {
         const BLENDFUNCTION over{AC_SRC_OVER, 0, 255, AC_SRC_ALPHA};
-        AlphaBlend(dc, x, y, width, height, dc_, 0, 0, width, height, over);
+        GdiAlphaBlend(dc, x, y, width, height, dc_, 0, 0, width, height, over);
     } else {
         BitBlt(dc, x, y, width, height, dc_, 0, 0, SRCCOPY);
     }

@@ -139,8 +139,10 @@ struct TForm::Native {
     // The outer size for the client size at the scale, and its place.
     void Fit();
     void SetScale(int scale);
-    // Hints of the windowless controls are tools of the form's tooltip.
+    // Hints are tools of the form's tooltip, made at the first mouse move
+    // (`first`, which it is then given).
     void UpdateHint(TControl::Native& control);
+    void EnsureTooltip(const MSG* first);
     TControl::Native* ControlOf(HWND child) const;
     LRESULT Procedure(UINT message, WPARAM wParam, LPARAM lParam);
 };

@@ -12,6 +12,15 @@ long MemoNative::Role() const {
     return ROLE_SYSTEM_TEXT;
 }
 
+void MemoNative::Placed(const kit::Rect& before, bool wasVisible) {
+    if (visible && textPending) {
+        textPending = false;
+        SetWindowTextW(hwnd, pendingText.c_str());
+        pendingText.clear();
+    }
+    WindowedNative::Placed(before, wasVisible);
+}
+
 } // namespace win32
 
 // The sunken border of the classic edit.
@@ -44,10 +53,13 @@ void TMemo::SetLines(const std::vector<kit::Text>& lines) {
             text += L"\r\n";
         text += win32::Wide(lines[i]);
     }
-    HWND hwnd = native().Window();
-    SetWindowTextW(hwnd, text.c_str());
-    // The scroll bar stays, also where the text would fit.
-    ShowScrollBar(hwnd, SB_VERT, TRUE);
+    auto& n = static_cast<win32::MemoNative&>(native());
+    if (n.visible) {
+        SetWindowTextW(n.hwnd, text.c_str());
+    } else {
+        n.pendingText = std::move(text);
+        n.textPending = true;
+    }
 }
 
 void TMemo::SetReadOnly(bool on) {

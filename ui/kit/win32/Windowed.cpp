@@ -6,7 +6,7 @@ namespace win32 {
 WindowedNative::~WindowedNative() {
     if (!hwnd)
         return;
-    RemoveWindowSubclass(hwnd, Subclass, 1);
+    SetWindowLongPtrW(hwnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(classProcedure_));
     SetControlOf(hwnd, nullptr);
     if (form && form->native().lastFocus == hwnd)
         form->native().lastFocus = nullptr;
@@ -21,7 +21,10 @@ void WindowedNative::Create(const wchar_t* className, DWORD style, DWORD exStyle
                            reinterpret_cast<HMENU>(static_cast<INT_PTR>(index + 1)),
                            GetModuleHandleW(nullptr), nullptr);
     SetControlOf(hwnd, this);
-    SetWindowSubclass(hwnd, Subclass, 1, reinterpret_cast<DWORD_PTR>(this));
+    // Subclassed by the window procedure itself: comctl32's subclassing
+    // would load that library for every start.
+    classProcedure_ = reinterpret_cast<WNDPROC>(
+        SetWindowLongPtrW(hwnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&Subclass)));
     // Among the windowed controls a later one lies above an earlier one.
     SetWindowPos(hwnd, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
     ApplyFont();
@@ -55,6 +58,12 @@ LRESULT WindowedNative::Message(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_SETFOCUS:
         form->native().lastFocus = hwnd;
         break;
+    case WM_MOUSEMOVE:
+        if (!hint.empty() && !form->native().tooltip) {
+            const MSG first{hwnd, message, wParam, lParam, DWORD(GetMessageTime()), {}};
+            form->native().EnsureTooltip(&first);
+        }
+        break;
     case WM_GETOBJECT:
         if (LRESULT r = AnswerObjectRequest(*this, wParam, lParam))
             return r;
@@ -72,16 +81,11 @@ LRESULT WindowedNative::Message(UINT message, WPARAM wParam, LPARAM lParam) {
 }
 
 LRESULT WindowedNative::Next(UINT message, WPARAM wParam, LPARAM lParam) {
-    return DefSubclassProc(hwnd, message, wParam, lParam);
+    return CallWindowProcW(classProcedure_, hwnd, message, wParam, lParam);
 }
 
-LRESULT CALLBACK WindowedNative::Subclass(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam,
-                                          UINT_PTR, DWORD_PTR data) {
-    auto* self = reinterpret_cast<WindowedNative*>(data);
-    if (message == WM_NCDESTROY) {
-        RemoveWindowSubclass(hwnd, Subclass, 1);
-        return DefSubclassProc(hwnd, message, wParam, lParam);
-    }
+LRESULT CALLBACK WindowedNative::Subclass(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    auto* self = static_cast<WindowedNative*>(ControlOf(hwnd));
     return self->Message(message, wParam, lParam);
 }
 
