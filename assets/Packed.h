@@ -1,6 +1,7 @@
 // The pictures as the Windows build embeds them (tools/pack): the pixels
-// prepared for display and the BMPs, deflated into one stream and unpacked
-// once, before main. Plain C++ and zlib.
+// prepared for display and the BMPs, deflated into one stream. The pixels
+// are unpacked once, before main; the BMPs when first asked for. Plain C++
+// and zlib.
 #pragma once
 
 #include <cstddef>
@@ -20,12 +21,23 @@ struct File {
 extern const File Files[];
 extern const int FileCount;
 
-// nullptr when there is no such file.
-const File* FindFile(std::string_view name);
+// The stream and where it unpacks to: the pixels, then the files.
+struct Stream {
+    const unsigned char* deflated;
+    std::size_t size;
+    uint32_t* pixels;
+    std::size_t pixelBytes;
+    unsigned char* files;
+    std::size_t fileBytes;
+};
+extern const Stream Packing;
 
-// Inflates `deflated` into the pixels, then the files; false, with zeros
-// left, where it does not fill them exactly.
-bool Unpack(const unsigned char* deflated, std::size_t size, uint32_t* pixels,
-            std::size_t pixelBytes, unsigned char* files, std::size_t fileBytes);
+// Inflates the pixels; false, with zeros left, where the stream does not
+// fill them.
+bool UnpackPixels(const Stream& stream);
+
+// nullptr when there is no such file; the files are inflated at the first
+// call.
+const File* FindFile(std::string_view name);
 
 } // namespace packed

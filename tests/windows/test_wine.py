@@ -330,7 +330,11 @@ class ShippedFonts(WineTest):
         # From the first picture button on to the documentation button.
         for _ in range(6):
             self.xs.tap("Tab")
+        before = game.shot()
         self.xs.tap("space")
+        x, y, w, h = MEMO_TEXT
+        wait_until(lambda: differing(game.win.screenshot().crop(x, y, w, h), before.crop(x, y, w, h)) > 0,
+                   10, 0.05, "%s: the memo to show" % game.label)
         return game.shot()
 
     def test_texts_in_their_glyphs(self):
