@@ -12,7 +12,7 @@ CONFIGURE = cmake -S . -B $(BUILD) -G Ninja $(CMAKE_FLAGS)
 TESTS_ON = grep -q '^PATAMOKO_BUILD_TESTS:BOOL=ON$$' $(BUILD)/CMakeCache.txt 2>/dev/null
 
 .PHONY: run test sanitize bench package build deps-run deps-test clean format \
-	windows test-windows deps-windows
+	windows test-windows deps-windows bench-windows
 
 run: deps-run
 	@[ -f $(BUILD)/build.ninja ] || $(CONFIGURE) -DPATAMOKO_BUILD_TESTS=OFF
@@ -34,6 +34,12 @@ sanitize: deps-test
 bench: deps-test
 	@$(MAKE) --no-print-directory build
 	cmake --build $(BUILD) --target bench-run
+
+# The Windows part: the game's first frame under Wine against a bare Win32
+# program's (the Linux build's bench renders the frame they both show).
+bench-windows: windows
+	@$(MAKE) --no-print-directory build
+	cmake --build $(WINDOWS_BUILD) --target bench-windows-run
 
 # The .deb for Debian 12.
 package: deps-test
