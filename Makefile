@@ -34,6 +34,9 @@ sanitize: deps-test
 bench: deps-test
 	@$(MAKE) --no-print-directory build
 	cmake --build $(BUILD) --target bench-run
+	@if [ -f $(WINDOWS_BUILD)/build.ninja ]; then \
+		cmake --build $(WINDOWS_BUILD) --target bench-windows-run; \
+	else echo "bench: no Windows build; make bench-windows measures the Windows program too"; fi
 
 # The Windows part: the game's first frame under Wine against a bare Win32
 # program's (the Linux build's bench renders the frame they both show).
