@@ -64,5 +64,42 @@ TEST_F(ScaleTest, TheWholeScaleOfThisScreen) {
     EXPECT_NE(glyph.At(g - 1, g - 1), 0xA7A772u);
 }
 
+TEST_F(ScaleTest, MovedToAScreenOfAnotherDensity) {
+    HWND w = Form().Hwnd();
+    const int before = win32::Scale();
+    const UINT dpiBefore = win32::DpiOf(w);
+    MONITORINFO mi{};
+    mi.cbSize = sizeof mi;
+    GetMonitorInfoW(MonitorFromWindow(w, MONITOR_DEFAULTTONEAREST), &mi);
+    const int roomWidth = mi.rcWork.right - mi.rcWork.left;
+    const int roomHeight = mi.rcWork.bottom - mi.rcWork.top;
+    // Windows suggests where the window goes on the new screen.
+    auto moveTo = [&](UINT dpi, POINT at) {
+        RECT suggested{at.x, at.y, at.x + 600, at.y + 450};
+        SendMessageW(w, WM_DPICHANGED, MAKEWPARAM(dpi, dpi), reinterpret_cast<LPARAM>(&suggested));
+        Pump(50);
+    };
+    moveTo(192, {40, 30});
+    // Twice where twice fits, with its frame, on this screen.
+    const bool twice =
+        roomWidth >= 2 * places::ClientWidth + 40 && roomHeight >= 2 * places::ClientHeight + 60;
+    const int s = twice ? 2 : 1;
+    RECT client, outer;
+    GetClientRect(w, &client);
+    GetWindowRect(w, &outer);
+    EXPECT_EQ(client.right, places::ClientWidth * s);
+    EXPECT_EQ(client.bottom, places::ClientHeight * s);
+    EXPECT_EQ(outer.left, 40) << "at the place the system suggests";
+    EXPECT_EQ(outer.top, 30);
+    EXPECT_EQ(FontHeightOf(Of(Form().Edit1)), -12 * s);
+    const Shot glyph = FromScreen(Of(Form().Buttons[3]));
+    EXPECT_EQ(glyph.At(3 * s, 3 * s), 0xA7A772u) << "the glyphs enlarged again";
+    // And back.
+    moveTo(dpiBefore, {50, 60});
+    GetClientRect(w, &client);
+    EXPECT_EQ(client.right, places::ClientWidth * before);
+    EXPECT_EQ(FontHeightOf(Of(Form().Edit1)), -12 * before);
+}
+
 } // namespace
 } // namespace kittest

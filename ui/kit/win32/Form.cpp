@@ -150,7 +150,7 @@ void TForm::Native::Paint(HDC target, const RECT& area) {
            area.left, area.top, SRCCOPY);
 }
 
-void TForm::Native::Fit() {
+void TForm::Native::Fit(const POINT* place) {
     if (!hwnd)
         return;
     RECT r{0, 0, client.width * scale, client.height * scale};
@@ -158,7 +158,9 @@ void TForm::Native::Fit() {
     win32::AdjustForDpi(r, win32::FormStyle, win32::FormExStyle, dpi);
     const kit::Size outer{r.right - r.left, r.bottom - r.top};
     POINT at{origin.x * scale, origin.y * scale};
-    if (originSet) {
+    if (place)
+        at = *place;
+    if (originSet || place) {
         // Where the window would not fit at its place: the nearest place
         // inside the work area of the screen it is on.
         MONITORINFO mi{};
@@ -177,11 +179,11 @@ void TForm::Native::Fit() {
                  SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
-void TForm::Native::SetScale(int newScale) {
+void TForm::Native::SetScale(int newScale, const POINT* place) {
     if (newScale == scale)
         return;
     scale = newScale;
-    Fit();
+    Fit(place);
     for (TControl* c : controls)
         c->native().Rescaled();
     for (TControl* c : controls)
@@ -315,12 +317,16 @@ LRESULT TForm::Native::Procedure(UINT message, WPARAM wParam, LPARAM lParam) {
         break;
     case WM_DPICHANGED: {
         // Moved to a screen of another density: the whole-number scale
-        // nearest its own that fits there.
+        // nearest its own that fits there, where the system suggests.
         const UINT dpi = HIWORD(wParam);
         const auto* suggested = reinterpret_cast<const RECT*>(lParam);
-        if (Application)
-            SetScale(win32::ScaleAt(MonitorFromRect(suggested, MONITOR_DEFAULTTONEAREST), dpi,
-                                    client, win32::FormStyle, win32::FormExStyle));
+        const POINT at{suggested->left, suggested->top};
+        const int fitting = win32::ScaleAt(MonitorFromRect(suggested, MONITOR_DEFAULTTONEAREST),
+                                           dpi, client, win32::FormStyle, win32::FormExStyle);
+        if (fitting != scale)
+            SetScale(fitting, &at);
+        else
+            Fit(&at); // the frame of this density
         return 0;
     }
     case WM_GETOBJECT:

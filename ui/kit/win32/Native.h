@@ -136,9 +136,10 @@ struct TForm::Native {
     void RestoreFocus();
     void Invalidate(const RECT& device);
     void Paint(HDC target, const RECT& area);
-    // The outer size for the client size at the scale, and its place.
-    void Fit();
-    void SetScale(int scale);
+    // The outer size for the client size at the scale, and its place: the
+    // origin's, or `place`, kept inside the work area of its screen.
+    void Fit(const POINT* place = nullptr);
+    void SetScale(int scale, const POINT* place = nullptr);
     // Hints are tools of the form's tooltip, made at the first mouse move
     // (`first`, which it is then given).
     void UpdateHint(TControl::Native& control);
