@@ -31,8 +31,17 @@ LRESULT CALLBACK Procedure(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam
         PAINTSTRUCT ps;
         HDC dc = BeginPaint(hwnd, &ps);
         BITMAPINFO info{};
-        info.bmiHeader = {sizeof info.bmiHeader, places::ClientWidth, -places::ClientHeight, 1, 32,
-                          BI_RGB, 0, 0, 0, 0, 0};
+        info.bmiHeader = {sizeof info.bmiHeader,
+                          places::ClientWidth,
+                          -places::ClientHeight,
+                          1,
+                          32,
+                          BI_RGB,
+                          0,
+                          0,
+                          0,
+                          0,
+                          0};
         SetDIBitsToDevice(dc, 0, 0, places::ClientWidth, places::ClientHeight, 0, 0, 0,
                           places::ClientHeight, floor_frame, &info, DIB_RGB_COLORS);
         EndPaint(hwnd, &ps);
@@ -63,10 +72,10 @@ int main() {
     RegisterClassW(&wc);
     RECT r{0, 0, places::ClientWidth, places::ClientHeight};
     AdjustWindowRectEx(&r, Style, FALSE, 0);
-    HWND hwnd = CreateWindowExW(0, wc.lpszClassName, Wide(product::Title).c_str(), Style,
-                                places::WindowOrigin.left, places::WindowOrigin.top,
-                                r.right - r.left, r.bottom - r.top, nullptr, nullptr, wc.hInstance,
-                                nullptr);
+    HWND hwnd =
+        CreateWindowExW(0, wc.lpszClassName, Wide(product::Title).c_str(), Style,
+                        places::WindowOrigin.left, places::WindowOrigin.top, r.right - r.left,
+                        r.bottom - r.top, nullptr, nullptr, wc.hInstance, nullptr);
     ShowWindow(hwnd, SW_SHOWNORMAL);
     MSG msg;
     while (GetMessageW(&msg, nullptr, 0, 0) > 0) {

@@ -18,7 +18,8 @@ TEST(Packed, ThePixelsAreTheLinuxBuilds) {
         const packed::File* file = packed::FindFile(p.file);
         ASSERT_NE(file, nullptr) << p.file;
         const auto bytes = uInt(std::size_t(p.shownWidth) * p.shownHeight * 4);
-        EXPECT_EQ(crc32(0, reinterpret_cast<const Bytef*>(p.pixels), bytes), file->pixelsCrc) << p.name;
+        EXPECT_EQ(crc32(0, reinterpret_cast<const Bytef*>(p.pixels), bytes), file->pixelsCrc)
+            << p.name;
     }
     EXPECT_EQ(packed::FindFile("none.bmp"), nullptr);
 }
