@@ -99,6 +99,11 @@ namespace {
 win32::LabelNative& Of(const TLabel& label) {
     return static_cast<win32::LabelNative&>(label.native());
 }
+
+void Repaint(const TLabel& label) {
+    if (label.Visible())
+        label.native().form->native().Invalidate(label.native().DeviceRect());
+}
 } // namespace
 
 TLabel::TLabel(TForm& owner) : TControl(owner, std::make_unique<win32::LabelNative>()) {}
@@ -123,20 +128,22 @@ kit::Text TLabel::Caption() const {
 void TLabel::SetFont(const kit::Font& font) {
     Of(*this).font = font;
     Of(*this).Fit();
-    if (Visible())
-        native().form->native().Invalidate(native().DeviceRect());
+    Repaint(*this);
 }
 
 void TLabel::SetAlignment(kit::HAlign alignment) {
     Of(*this).alignment = alignment;
+    Repaint(*this);
 }
 
 void TLabel::SetLayout(kit::VAlign layout) {
     Of(*this).layout = layout;
+    Repaint(*this);
 }
 
 void TLabel::SetTransparent(bool on) {
     Of(*this).transparent = on;
+    Repaint(*this);
 }
 
 void TLabel::SetAutoSize(bool on) {
