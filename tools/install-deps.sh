@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages a target needs, and for the tests the locales
 # they run the game in; nothing when all are there.
-# Usage: tools/install-deps.sh run|test|windows
+# Usage: tools/install-deps.sh run|test|windows|web|test-web
 set -euo pipefail
 
 build_pkgs=(g++ make cmake ninja-build qt6-base-dev qt6-base-private-dev libgl-dev libx11-dev fonts-ipafont-gothic
@@ -18,6 +18,12 @@ test_locales=(ja_JP.UTF-8 ja_JP.EUC-JP)
 windows_pkgs=(g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix libz-mingw-w64-dev zlib1g-dev googletest
   wine wine64 nsis)
 
+# The browser build: emscripten (the pictures are prepared by the Linux
+# build, hence its packages too); its tests: Chromium, driven through the
+# DevTools protocol by python3-websocket, and Pillow for the pixels.
+web_pkgs=(emscripten python3)
+web_test_pkgs=(chromium python3-websocket python3-pil fonts-ipafont-gothic)
+
 sudo=()
 [ "$(id -u)" -eq 0 ] || sudo=(sudo)
 
@@ -25,8 +31,10 @@ case "${1:-}" in
 run) wanted=("${build_pkgs[@]}") ;;
 test) wanted=("${build_pkgs[@]}" "${test_pkgs[@]}") ;;
 windows) wanted=("${build_pkgs[@]}" "${test_pkgs[@]}" "${windows_pkgs[@]}") ;;
+web) wanted=("${build_pkgs[@]}" "${web_pkgs[@]}") ;;
+test-web) wanted=("${build_pkgs[@]}" "${web_pkgs[@]}" "${web_test_pkgs[@]}") ;;
 *)
-  echo "usage: $0 run|test|windows" >&2
+  echo "usage: $0 run|test|windows|web|test-web" >&2
   exit 2
   ;;
 esac
