@@ -12,7 +12,7 @@ CONFIGURE = cmake -S . -B $(BUILD) -G Ninja $(CMAKE_FLAGS)
 TESTS_ON = grep -q '^PATAMOKO_BUILD_TESTS:BOOL=ON$$' $(BUILD)/CMakeCache.txt 2>/dev/null
 
 .PHONY: run test sanitize bench package build deps-run deps-test clean format \
-	windows test-windows deps-windows web run-web test-web deps-web deps-test-web
+	windows test-windows deps-windows bench-windows web run-web test-web deps-web deps-test-web
 
 run: deps-run
 	@[ -f $(BUILD)/build.ninja ] || $(CONFIGURE) -DPATAMOKO_BUILD_TESTS=OFF
@@ -36,6 +36,15 @@ bench: deps-test deps-test-web
 	@$(MAKE) --no-print-directory build
 	@$(MAKE) --no-print-directory web
 	PATAMOKO_WEB_SITE=$(abspath $(WEB_BUILD))/site cmake --build $(BUILD) --target bench-run
+	@if [ -f $(WINDOWS_BUILD)/build.ninja ]; then \
+		cmake --build $(WINDOWS_BUILD) --target bench-windows-run; \
+	else echo "bench: no Windows build; make bench-windows measures the Windows program too"; fi
+
+# The Windows part: the game's first frame under Wine against a bare Win32
+# program's (the Linux build's bench renders the frame they both show).
+bench-windows: windows
+	@$(MAKE) --no-print-directory build
+	cmake --build $(WINDOWS_BUILD) --target bench-windows-run
 
 # The .deb for Debian 12.
 package: deps-test
@@ -48,19 +57,18 @@ build:
 		$(CONFIGURE) -DPATAMOKO_BUILD_TESTS=ON -DPATAMOKO_REQUIRE_ALL_TESTS=ON
 	cmake --build $(BUILD) -j $(JOBS)
 
-# The game for Windows, cross-built with MinGW on a Qt built once from
-# Debian's own source (cached in /var/cache/patamoko-windows), and its tests
-# under Wine. QT_JOBS: the jobs of that one Qt build.
+# The game for Windows, cross-built with MinGW on the Windows API alone (no
+# toolkit), and its tests under Wine.
 WINDOWS_BUILD ?= build-windows
-QT_JOBS ?= $(JOBS)
 
+# The Linux build's host tools first: they pack the pictures for Windows.
 windows: deps-windows
-	@qt=$$(tools/windows/build-qt.sh $(QT_JOBS)) && gtest=$$(tools/windows/build-gtest.sh $(JOBS)) && \
-		cmake -S . -B $(WINDOWS_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release \
-			-DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
-			-DPATAMOKO_WINDOWS_PREFIXES="$$qt;$$gtest" \
-			-DPATAMOKO_LINUX_BUILD=$(abspath $(BUILD)) \
-			-DPATAMOKO_BUILD_TESTS=ON -DPATAMOKO_REQUIRE_ALL_TESTS=ON >/dev/null
+	@[ -f $(BUILD)/build.ninja ] || $(CONFIGURE) -DPATAMOKO_BUILD_TESTS=OFF
+	cmake --build $(BUILD) -j $(JOBS) --target patamoko-pack
+	@cmake -S . -B $(WINDOWS_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release \
+		-DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
+		-DPATAMOKO_LINUX_BUILD=$(abspath $(BUILD)) \
+		-DPATAMOKO_BUILD_TESTS=ON -DPATAMOKO_REQUIRE_ALL_TESTS=ON >/dev/null
 	cmake --build $(WINDOWS_BUILD) -j $(JOBS)
 
 # The Linux build is what the Windows window is compared with.
