@@ -615,8 +615,8 @@ var LibraryKit = {
     var node = Kit.nodes[id];
     var value = UTF8ToString(text);
     var attr = ['data-name', 'title', 'aria-label', 'aria-description'][which];
-    if (value) node.setAttribute(attr, value);
-    else node.removeAttribute(attr);
+    if (!value) node.removeAttribute(attr);
+    else if (node.getAttribute(attr) !== value) node.setAttribute(attr, value);
     // A named picture is one to assistive technology; the others are
     // decoration.
     if (which === 2 && node.className === 'kit-image') {
