@@ -47,7 +47,7 @@ function(patamoko_web_site target)
         -sINITIAL_MEMORY=1MB -sTOTAL_STACK=64KB -sALLOW_MEMORY_GROWTH=1
         -sASYNCIFY -sASYNCIFY_IMPORTS=[kit_notice] -sASYNCIFY_ONLY=@${async}
         "-sEXPORTED_FUNCTIONS=[_main,_kit_click,_kit_key_up,_kit_whole_scale]"
-        -sINCOMING_MODULE_JS_API=[])
+        -sINCOMING_MODULE_JS_API=[instantiateWasm])
     set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${async})
 
     set(PAGE_TITLE "${PATAMOKO_TITLE}")

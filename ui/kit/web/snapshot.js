@@ -30,33 +30,37 @@ for (const kind of ['error', 'warn', 'log', 'info'])
   said.on(kind, (...args) => fail('the program said (' + kind + '): ' + args.join(' ')));
 said.on('jsdomError', (e) => fail(e.message + (e.detail ? ': ' + e.detail : '')));
 
+// What jsdom lacks of a browser, as far as a program's start needs it:
+// the wasm from its file, media queries that never change, 2D contexts
+// that draw nothing (the browser makes such pixels anew) and boxes that
+// open without being seen. Given before the page is parsed: its own
+// scripts ask for the wasm at once.
+function browserParts(w) {
+  w.fetch = async () => new Response(fs.readFileSync(wasmPath), {
+    headers: {'Content-Type': 'application/wasm'},
+  });
+  w.matchMedia = () => ({matches: false, addEventListener() {}, removeEventListener() {}});
+  w.HTMLCanvasElement.prototype.getContext = function () {
+    const ignore = () => ({data: new Uint8ClampedArray(0)});
+    return new Proxy({}, {get: (own, key) => (key in own ? own[key] : ignore), set: () => true});
+  };
+  w.HTMLCanvasElement.prototype.toDataURL = () => 'data:,';
+  w.HTMLDialogElement.prototype.showModal = function () {
+    this.setAttribute('open', '');
+  };
+  w.HTMLDialogElement.prototype.close = function () {
+    this.removeAttribute('open');
+  };
+}
+
 const dom = new JSDOM(fs.readFileSync(pagePath, 'utf8'), {
   url: 'http://localhost/',
   runScripts: 'dangerously', // the page's inline script; its others are not fetched
   pretendToBeVisual: true,
   virtualConsole: said,
+  beforeParse: browserParts,
 });
 const w = dom.window;
-
-// What jsdom lacks of a browser, as far as a program's start needs it:
-// the wasm from its file, media queries that never change, 2D contexts
-// that draw nothing (the browser makes such pixels anew) and boxes that
-// open without being seen.
-w.fetch = async () => new Response(fs.readFileSync(wasmPath), {
-  headers: {'Content-Type': 'application/wasm'},
-});
-w.matchMedia = () => ({matches: false, addEventListener() {}, removeEventListener() {}});
-w.HTMLCanvasElement.prototype.getContext = function () {
-  const ignore = () => ({data: new Uint8ClampedArray(0)});
-  return new Proxy({}, {get: (own, key) => (key in own ? own[key] : ignore), set: () => true});
-};
-w.HTMLCanvasElement.prototype.toDataURL = () => 'data:,';
-w.HTMLDialogElement.prototype.showModal = function () {
-  this.setAttribute('open', '');
-};
-w.HTMLDialogElement.prototype.close = function () {
-  this.removeAttribute('open');
-};
 
 w.eval(fs.readFileSync(scriptPath, 'utf8'));
 
