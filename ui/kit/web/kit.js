@@ -5,14 +5,16 @@
 // kit_key_up. Nothing here knows the game.
 //
 // The page (page.html.in) brings the styles, the window's place
-// (#kit-window), the box (#kit-box) and the live region (#kit-live).
+// (#kit-window), the box (#kit-box), the live regions (.kit-live), the
+// prepared pictures (kitPictures) and the showing of a window (kitShow,
+// kitAlign, kitHeld).
 
 var LibraryKit = {
   $Kit: {
     // Component and form elements by the id the C++ half holds.
     nodes: [null],
-    // Bitmaps by id: {width, height, url} for a prepared picture (the file
-    // the browser fetches and decodes), {width, height, canvas} for one
+    // Bitmaps by id: {width, height, url} for a prepared picture (the
+    // page's data: address or the file, decoded by the browser), {width, height, canvas} for one
     // made at run time. `ready` settles when its pixels can be read.
     bitmaps: [null],
     prepared: {},
@@ -290,17 +292,9 @@ var LibraryKit = {
       frame.style.width = form.kitWidth * k + 'px';
       frame.style.height = form.kitHeight * k + 'px';
       form.style.zoom = k === 1 ? '' : String(k);
-      // On whole device pixels, wherever the page puts the window: a
-      // picture's pixels then are whole squares of the screen's. (Where
-      // the device's ratio is no whole number, Chromium's layout in 64ths
-      // of a CSS pixel can leave an edge a device pixel off.) Measured
-      // once the frame is laid out anyway, not forcing a layout now.
-      requestAnimationFrame(function () {
-        frame.style.left = frame.style.top = '0px';
-        var at = frame.getBoundingClientRect();
-        frame.style.left = -(at.left * dpr - Math.floor(at.left * dpr)) / dpr + 'px';
-        frame.style.top = -(at.top * dpr - Math.floor(at.top * dpr)) / dpr + 'px';
-      });
+      // On whole device pixels (the page's kitAlign), measured once the
+      // frame is laid out anyway, not forcing a layout now.
+      requestAnimationFrame(kitAlign);
       document.documentElement.dataset.kitScale = String(scale);
     },
 
@@ -431,8 +425,9 @@ var LibraryKit = {
     form.kitWidth = 0;
     form.kitHeight = 0;
     form.kitMade = made ? [].slice.call(made.children) : null;
-    // Laid out but not seen until it is shown with all its pictures.
-    form.style.visibility = 'hidden';
+    // Laid out but not seen until it is shown with all its pictures (the
+    // page's window is so already, or shown by the page meanwhile).
+    if (!made) form.style.visibility = 'hidden';
     form.addEventListener('keydown', Kit.onFormKeyDown);
     if (!made) document.getElementById('kit-window').appendChild(form);
     if (!Kit.form) {
@@ -481,8 +476,11 @@ var LibraryKit = {
     }
   },
 
-  // Shows the main form once its pictures are decoded and copied, so that
-  // the first frame is complete; then the first tab stop has the focus.
+  // Shows the main form once its pictures are loaded and copied, so that
+  // the first frame is complete, the first tab stop with the focus (the
+  // page's kitShow; the page may have shown its own window so already).
+  // Then what the player did on the page's window meanwhile is the
+  // program's.
   kit_form_show__deps: ['$Kit'],
   kit_form_show: function (id) {
     var form = Kit.nodes[id];
@@ -492,19 +490,22 @@ var LibraryKit = {
     Kit.applyScale();
     Kit.watchScale();
     window.addEventListener('resize', Kit.applyScale);
+    var first = Kit.keyboardOrder(form).filter(function (node) {
+      return Kit.canFocus(node) && node.kitTabStop;
+    })[0];
+    form.kitWindowed.forEach(function (node) {
+      node.toggleAttribute('data-kit-first', node === first);
+    });
     Promise.all(pending).then(function () {
-      form.style.visibility = '';
-      if (!Kit.blocked) Kit.step(form, null, true, true);
-      requestAnimationFrame(function () {
-        // The frame that shows it is being made now, with every picture:
-        // how many are not there yet is told for the tests.
-        performance.mark('kit-first-frame');
-        var missing = [].filter.call(form.querySelectorAll('img'), function (img) {
-          return img.getAttribute('src') && !(img.complete && img.naturalWidth);
-        });
-        document.documentElement.dataset.kitMissing = String(missing.length);
-        document.documentElement.dataset.kitReady = '1';
+      return kitShow(form);
+    }).then(function () {
+      var held = kitHeld || [];
+      kitHeld = null;
+      held.forEach(function (e) {
+        var Kind = e.type === 'click' ? MouseEvent : KeyboardEvent;
+        e.target.dispatchEvent(new Kind(e.type, e.init));
       });
+      document.documentElement.dataset.kitReady = '1';
     });
   },
 
@@ -684,20 +685,20 @@ var LibraryKit = {
     Kit.nodes[id].readOnly = !!on;
   },
 
-  // A prepared picture: its file, fetched and decoded by the browser.
+  // A prepared picture: the page's copy or its file, decoded by the browser.
   kit_bitmap_prepared__deps: ['$Kit'],
   kit_bitmap_prepared: function (name, width, height) {
     var key = UTF8ToString(name);
     if (Kit.prepared[key]) return Kit.prepared[key];
-    var url = 'pictures/' + key + '.png';
-    var early = typeof kitEarly === 'object' && kitEarly[url];
-    var image = early ? early.image : new Image();
-    if (!early) image.src = url;
+    // The page's own copy, else the file.
+    var url = kitPictures[key] || 'pictures/' + key + '.png';
+    var image = new Image();
+    image.src = url;
     var b = {width: width, height: height, url: url, image: image};
     // Loaded is enough: the browser decodes a picture where it first
     // draws it, without waiting a frame for it as decode() does.
-    b.ready = Kit.waitFor((early ? early.ready : kitLoaded(image)).catch(function () {
-      console.error('The picture ' + url + ' cannot be shown');
+    b.ready = Kit.waitFor(kitLoaded(image).then(function () {
+      if (!image.naturalWidth) console.error('The picture ' + key + ' cannot be shown');
     }));
     var id = Kit.add(b, Kit.bitmaps);
     Kit.prepared[key] = id;

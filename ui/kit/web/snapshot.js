@@ -1,20 +1,23 @@
-// Writes the site's index.html with the program's first window in it: the
-// page (page.html.in, filled in) is loaded into jsdom, the program's script
+// Writes the site's index.html with the pictures and the program's first
+// window in it: the pictures go into the page's kitPictures as data:
+// addresses, the page (page.html.in, filled in) is loaded into jsdom, the program's script
 // and wasm run there as they do in a browser until main has shown its form,
-// and the document is written out as it then stands. A browser then lays
-// the window out (and finds its fonts) while the script, the wasm and the
-// pictures are still coming; the program, started, takes the elements over
-// (kit.js, kit_form_create) instead of making them.
+// and the document is written out as it then stands. A browser then shows
+// the window with nothing but the page while the script and the wasm are
+// still coming; the program, started, takes the elements over (kit.js,
+// kit_form_create) instead of making them.
 //
-// Usage: node snapshot.js PAGE SCRIPT WASM OUT   (jsdom: Debian's node-jsdom)
+// Usage: node snapshot.js PAGE SCRIPT WASM OUT PICTURE.png...
+// (jsdom: Debian's node-jsdom)
 'use strict';
 
 const fs = require('fs');
+const path = require('path');
 const {JSDOM, VirtualConsole} = require('jsdom');
 
-const [pagePath, scriptPath, wasmPath, outPath] = process.argv.slice(2);
+const [pagePath, scriptPath, wasmPath, outPath, ...picturePaths] = process.argv.slice(2);
 if (!outPath) {
-  console.error('usage: snapshot.js PAGE SCRIPT WASM OUT');
+  console.error('usage: snapshot.js PAGE SCRIPT WASM OUT PICTURE.png...');
   process.exit(2);
 }
 
@@ -53,7 +56,13 @@ function browserParts(w) {
   };
 }
 
-const dom = new JSDOM(fs.readFileSync(pagePath, 'utf8'), {
+const pictures = {};
+for (const file of picturePaths)
+  pictures[path.basename(file, '.png')] =
+      'data:image/png;base64,' + fs.readFileSync(file).toString('base64');
+const page = fs.readFileSync(pagePath, 'utf8');
+if (!page.includes('KIT_PICTURES')) fail(pagePath + ' has no place for the pictures');
+const dom = new JSDOM(page.replace('KIT_PICTURES', JSON.stringify(pictures)), {
   url: 'http://localhost/',
   runScripts: 'dangerously', // the page's inline script; its others are not fetched
   pretendToBeVisual: true,
