@@ -217,8 +217,15 @@ var LibraryKit = {
     // prepared picture (the browser keeps its pixels once for all), a canvas
     // for pixels made at run time.
     show: function (node) {
-      var b = Kit.bitmaps[node.kitBitmap];
+      // A hidden control holds no picture until it is shown: the page
+      // holds none that is not seen, and the first frame waits for none.
+      // (A picture the page has loaded shows at once when it is.)
       var shown = node.firstChild;
+      if (node.hidden) {
+        if (shown) node.removeChild(shown);
+        return;
+      }
+      var b = Kit.bitmaps[node.kitBitmap];
       var el;
       if (!b) {
         if (shown) node.removeChild(shown);
@@ -605,6 +612,7 @@ var LibraryKit = {
     if (node.hidden === hide) return;
     var focused = hide && node.contains(document.activeElement);
     node.hidden = hide;
+    if (node.kitBitmap !== undefined) Kit.show(node);
     // A control that is hidden gives the focus up to the next one.
     if (focused && Kit.form) Kit.step(Kit.form, node, true, true);
   },
