@@ -25,10 +25,10 @@ endif()
 
 # Makes `target` (an executable linking patamoko_kit) the site in `site`:
 # index.html, the script, the wasm and pictures/. The page holds the
-# program's first window and the pictures (PICTURES: their names, all the
-# prepared pictures if none are named) as data: addresses, so that it
-# shows that window with no more than itself; it starts the wasm's
-# compile as it is parsed. Asyncify instruments only the functions that
+# program's first window, which it shows with no more than itself, and
+# runs the program after; the script holds the pictures (PICTURES: their
+# names, all the prepared pictures if none are named) as data: addresses,
+# none fetched on its own. Asyncify instruments only the functions that
 # can be on the stack when a notice waits: the kit's own (below) and the
 # program's, named in ASYNC_PATH as the wasm names them (demangled, '*'
 # for any run of characters).
@@ -48,7 +48,7 @@ function(patamoko_web_site target)
         -sINITIAL_MEMORY=1MB -sTOTAL_STACK=64KB -sALLOW_MEMORY_GROWTH=1
         -sASYNCIFY -sASYNCIFY_IMPORTS=[kit_notice] -sASYNCIFY_ONLY=@${async}
         "-sEXPORTED_FUNCTIONS=[_main,_kit_click,_kit_key_up,_kit_whole_scale]"
-        -sINCOMING_MODULE_JS_API=[instantiateWasm])
+        -sINCOMING_MODULE_JS_API=[])
     set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${async})
 
     set(PAGE_TITLE "${PATAMOKO_TITLE}")
@@ -66,17 +66,26 @@ function(patamoko_web_site target)
     foreach(name IN LISTS arg_PICTURES)
         list(APPEND held ${PATAMOKO_WEB_PICTURES}/pictures/${name}.png)
     endforeach()
-    # The page with the pictures and the program's first window in it, as
-    # the program made it under jsdom (snapshot.js): shown by the browser
-    # before the program runs, taken over by the program once it does.
+    set(pictures_js ${CMAKE_CURRENT_BINARY_DIR}/${target}-pictures.js)
+    add_custom_command(OUTPUT ${pictures_js}
+        COMMAND ${PATAMOKO_NODE} ${patamoko_web_dir}/pictures.js ${pictures_js} ${held}
+        DEPENDS ${patamoko_web_dir}/pictures.js ${held}
+        COMMENT "The pictures of ${target} as data: addresses"
+        VERBATIM)
+    add_custom_target(${target}-pictures DEPENDS ${pictures_js})
+    add_dependencies(${target} ${target}-pictures)
+    target_link_options(${target} PRIVATE "SHELL:--pre-js ${pictures_js}")
+    set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${pictures_js})
+    # The page with the program's first window in it, as the program made
+    # it under jsdom (snapshot.js): shown by the browser before the
+    # program runs, taken over by the program once it does.
     set(page ${CMAKE_CURRENT_BINARY_DIR}/${target}-page.html)
     configure_file(${patamoko_web_dir}/page.html.in ${page} @ONLY)
     add_custom_command(OUTPUT ${arg_SITE}/index.html
         COMMAND ${CMAKE_COMMAND} -E env NODE_PATH=${PATAMOKO_NODE_MODULES}
                 ${PATAMOKO_NODE} ${patamoko_web_dir}/snapshot.js ${page}
                 ${arg_SITE}/${target}.js ${arg_SITE}/${target}.wasm ${arg_SITE}/index.html
-                ${held}
-        DEPENDS ${page} ${target} ${patamoko_web_dir}/snapshot.js ${held}
+        DEPENDS ${page} ${target} ${patamoko_web_dir}/snapshot.js
         COMMENT "The page of ${target} with its first window"
         VERBATIM)
     # The files too: the icons, and those the page does not hold.

@@ -5,16 +5,16 @@
 // kit_key_up. Nothing here knows the game.
 //
 // The page (page.html.in) brings the styles, the window's place
-// (#kit-window), the box (#kit-box), the live regions (.kit-live), the
-// prepared pictures (kitPictures) and the showing of a window (kitShow,
-// kitAlign, kitHeld).
+// (#kit-window), the box (#kit-box), the live regions (.kit-live) and the
+// showing of a window (kitShow, kitAlign, kitHeld); pictures.js, at the
+// script's start, the prepared pictures (kitPictures).
 
 var LibraryKit = {
   $Kit: {
     // Component and form elements by the id the C++ half holds.
     nodes: [null],
-    // Bitmaps by id: {width, height, url} for a prepared picture (the
-    // page's data: address or the file, decoded by the browser), {width, height, canvas} for one
+    // Bitmaps by id: {width, height, url} for a prepared picture (a data:
+    // address or the file, decoded by the browser), {width, height, canvas} for one
     // made at run time. `ready` settles when its pixels can be read.
     bitmaps: [null],
     prepared: {},
@@ -693,12 +693,12 @@ var LibraryKit = {
     Kit.nodes[id].readOnly = !!on;
   },
 
-  // A prepared picture: the page's copy or its file, decoded by the browser.
+  // A prepared picture: the script's copy or its file, decoded by the browser.
   kit_bitmap_prepared__deps: ['$Kit'],
   kit_bitmap_prepared: function (name, width, height) {
     var key = UTF8ToString(name);
     if (Kit.prepared[key]) return Kit.prepared[key];
-    // The page's own copy, else the file.
+    // The script's own copy, else the file.
     var url = kitPictures[key] || 'pictures/' + key + '.png';
     var image = new Image();
     image.src = url;

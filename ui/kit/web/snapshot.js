@@ -1,23 +1,20 @@
-// Writes the site's index.html with the pictures and the program's first
-// window in it: the pictures go into the page's kitPictures as data:
-// addresses, the page (page.html.in, filled in) is loaded into jsdom, the program's script
+// Writes the site's index.html with the program's first window in it: the
+// page (page.html.in, filled in) is loaded into jsdom, the program's script
 // and wasm run there as they do in a browser until main has shown its form,
 // and the document is written out as it then stands. A browser then shows
 // the window with nothing but the page while the script and the wasm are
 // still coming; the program, started, takes the elements over (kit.js,
 // kit_form_create) instead of making them.
 //
-// Usage: node snapshot.js PAGE SCRIPT WASM OUT PICTURE.png...
-// (jsdom: Debian's node-jsdom)
+// Usage: node snapshot.js PAGE SCRIPT WASM OUT   (jsdom: Debian's node-jsdom)
 'use strict';
 
 const fs = require('fs');
-const path = require('path');
 const {JSDOM, VirtualConsole} = require('jsdom');
 
-const [pagePath, scriptPath, wasmPath, outPath, ...picturePaths] = process.argv.slice(2);
+const [pagePath, scriptPath, wasmPath, outPath] = process.argv.slice(2);
 if (!outPath) {
-  console.error('usage: snapshot.js PAGE SCRIPT WASM OUT PICTURE.png...');
+  console.error('usage: snapshot.js PAGE SCRIPT WASM OUT');
   process.exit(2);
 }
 
@@ -36,8 +33,8 @@ said.on('jsdomError', (e) => fail(e.message + (e.detail ? ': ' + e.detail : ''))
 // What jsdom lacks of a browser, as far as a program's start needs it:
 // the wasm from its file, media queries that never change, 2D contexts
 // that draw nothing (the browser makes such pixels anew) and boxes that
-// open without being seen. Given before the page is parsed: its own
-// scripts ask for the wasm at once.
+// open without being seen. Given before the page is parsed, as a browser
+// has them.
 function browserParts(w) {
   w.fetch = async () => new Response(fs.readFileSync(wasmPath), {
     headers: {'Content-Type': 'application/wasm'},
@@ -56,13 +53,7 @@ function browserParts(w) {
   };
 }
 
-const pictures = {};
-for (const file of picturePaths)
-  pictures[path.basename(file, '.png')] =
-      'data:image/png;base64,' + fs.readFileSync(file).toString('base64');
-const page = fs.readFileSync(pagePath, 'utf8');
-if (!page.includes('KIT_PICTURES')) fail(pagePath + ' has no place for the pictures');
-const dom = new JSDOM(page.replace('KIT_PICTURES', JSON.stringify(pictures)), {
+const dom = new JSDOM(fs.readFileSync(pagePath, 'utf8'), {
   url: 'http://localhost/',
   runScripts: 'dangerously', // the page's inline script; its others are not fetched
   pretendToBeVisual: true,
@@ -88,6 +79,11 @@ function write() {
   for (const live of d.querySelectorAll('.kit-live')) live.textContent = '';
   for (const name of Object.keys(d.documentElement.dataset))
     delete d.documentElement.dataset[name];
+  // The program's script as the page asked for it (jsdom fetches none):
+  // the page asks again, once it has shown the window.
+  const program = d.getElementById('kit-program');
+  if (!program) fail('the page did not ask for the program');
+  program.remove();
   fs.writeFileSync(outPath, dom.serialize() + '\n');
   process.exit(0);
 }
