@@ -157,6 +157,18 @@ class Load(SiteTestCase):
         self.assertEqual(focused(page), TAB_STOPS[1])
         self.assertEqual(page.console(), [])
 
+    def test_program_not_loaded(self):
+        # A page whose program never comes must not look like a game that
+        # plays: it says so instead, and keys on it are nobody's.
+        page = self.open(hold="*patamoko.js")
+        page.fail_held("document.getElementById('kit-failed')")
+        self.assertEqual(page.evaluate("document.querySelectorAll('.kit-form').length"), 0)
+        self.assertIn("読み込めませんでした", page.evaluate(
+            "document.getElementById('kit-window').textContent"))
+        page.key("Numpad2")
+        page.settle()
+        self.assertIsNone(page.evaluate("document.documentElement.dataset.kitReady"))
+
     def test_scales(self):
         start = linux_frame("start")
         for scale in (1, 2):

@@ -71,6 +71,22 @@ class Page:
         self.cdp.send("Fetch.disable")  # and any paused since go on too
         self.wait(ready, timeout)
 
+    def fail_held(self, until, timeout=10):
+        """Fails each held request (and any made meanwhile), as a server
+        that is gone would, until `until` holds."""
+        failed = set()
+        deadline = time.monotonic() + timeout
+        while not self.evaluate("!!(%s)" % until):
+            if time.monotonic() > deadline:
+                raise BrowserError("not true within %g s: %s" % (timeout, until))
+            for e in list(self.cdp.events):
+                ident = e.get("params", {}).get("requestId")
+                if e.get("method") == "Fetch.requestPaused" and ident not in failed:
+                    failed.add(ident)
+                    self.cdp.send("Fetch.failRequest", {"requestId": ident,
+                                                        "errorReason": "ConnectionRefused"})
+            time.sleep(0.02)
+
     def evaluate(self, expression, await_promise=False):
         answer = self.cdp.send("Runtime.evaluate", {
             "expression": expression, "returnByValue": True, "awaitPromise": await_promise})
