@@ -359,7 +359,8 @@ public:
     int MessageBox(const kit::Text& text, const kit::Text& caption);
 
     // Whether an assistive tool listens now; the spoken texts need to be
-    // made only then. OnListening runs when one starts listening.
+    // made only then. OnListening runs when one starts listening: what it
+    // sets is there when the tool first looks, not told to it as changes.
     bool Listening() const;
     TNotifyEvent OnListening;
 
