@@ -29,6 +29,25 @@ kit::Bitmap BitmapOf(const QImage& image) {
             {}};
 }
 
+// What partial repaints left on the screen (the offscreen platform reads
+// the window's backing store).
+QImage OnScreen(QWidget& w) {
+    return w.screen()->grabWindow(w.winId()).toImage().convertToFormat(QImage::Format_RGB32);
+}
+
+// Counts the paint events of the widgets it watches.
+class PaintCounter final : public QObject {
+public:
+    explicit PaintCounter(int* count) : count_(count) {}
+    bool eventFilter(QObject*, QEvent* event) override {
+        *count_ += event->type() == QEvent::Paint;
+        return false;
+    }
+
+private:
+    int* count_;
+};
+
 } // namespace
 
 class KitTest : public QObject {
@@ -393,7 +412,7 @@ private slots:
         img->SetStretch(true);
         img->SetPicture(prepared);
         QVERIFY(img->ShowsPrepared());
-        QVERIFY(img->testAttribute(Qt::WA_OpaquePaintEvent));
+        QVERIFY(img->Opaque()); // nothing under it painted
         QCOMPARE(parent.grab().toImage().convertToFormat(QImage::Format_RGB32), seen);
         parent.show();
         QVERIFY(QTest::qWaitForWindowExposed(&parent));
@@ -506,6 +525,102 @@ private slots:
         opaque->SetPicture(picture);
         QVERIFY(!Widget(opaque)->ShowsPrepared());
         QCOMPARE(Widget(opaque)->Picture(), keyed);
+    }
+
+    // A form paints its pictures and labels itself, in one pass from the
+    // bottom up: they get no paint event of their own, and after any change
+    // the screen holds what the form draws afresh.
+    void formPaintsItsPicturesAndLabels_data() {
+        QTest::addColumn<QString>("change");
+        for (const char* c :
+             {"hide a picture", "show a hidden one", "move a picture",
+              "move a picture off the form", "resize a stretched picture", "a new caption",
+              "a caption in other digits", "a longer caption", "a label made opaque",
+              "a picture raised above the label", "a new picture", "a copy onto a blank picture"})
+            QTest::newRow(c) << c;
+    }
+    void formPaintsItsPicturesAndLabels() {
+        QFETCH(QString, change);
+        TForm form;
+        QWidget& w = *Widget(&form);
+        w.setFixedSize(200, 120);
+        QPalette pal;
+        pal.setColor(QPalette::Window, QColor(0x20, 0xC0, 0x40));
+        w.setPalette(pal);
+        QImage ground(150, 120, QImage::Format_RGB32); // the form's own colour beside it
+        for (int y = 0; y < ground.height(); ++y)
+            for (int x = 0; x < ground.width(); ++x)
+                ground.setPixel(x, y, qRgb(x, y, 128));
+        QImage disc(40, 40, QImage::Format_RGB32);
+        disc.fill(qRgb(0x80, 0x80, 0x80));
+        for (int y = 0; y < 40; ++y)
+            for (int x = 0; x < 40; ++x)
+                if ((x - 20) * (x - 20) + (y - 20) * (y - 20) > 400)
+                    disc.setPixel(x, y, qRgb(0, 0, 0)); // the key: the corners see-through
+        auto* back = new TImage(form);
+        back->SetBounds(0, 0, 150, 120);
+        back->SetStretch(true);
+        Widget(back)->SetPicture(ground);
+        auto* piece = new TImage(form);
+        piece->SetBounds(20, 20, 40, 40);
+        piece->SetTransparent(true);
+        Widget(piece)->SetPicture(disc);
+        auto* hidden = new TImage(form);
+        hidden->SetBounds(100, 60, 40, 40);
+        hidden->SetTransparent(true);
+        Widget(hidden)->SetPicture(disc);
+        hidden->SetVisible(false);
+        auto* label = new TLabel(form);
+        label->SetBounds(60, 70, 120, 45);
+        label->SetFont({"ＭＳ ゴシック", -40, kit::TextColour::Navy});
+        label->SetAlignment(kit::HAlign::Right);
+        label->SetTransparent(true);
+        label->SetCaption("0/1");
+        auto* blank = new TImage(form);
+        blank->SetBounds(150, 0, 40, 40);
+        blank->SetTransparent(true);
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QCoreApplication::processEvents();
+        const QImage before = OnScreen(w);
+
+        int childPaints = 0;
+        PaintCounter counter(&childPaints);
+        for (QWidget* child : w.findChildren<QWidget*>())
+            child->installEventFilter(&counter);
+        if (change == "hide a picture") {
+            piece->SetVisible(false);
+        } else if (change == "show a hidden one") {
+            hidden->SetVisible(true);
+        } else if (change == "move a picture") {
+            piece->SetLeft(90);
+            piece->SetTop(75);
+        } else if (change == "move a picture off the form") {
+            piece->SetLeft(180);
+        } else if (change == "resize a stretched picture") {
+            back->SetBounds(0, 0, 100, 60);
+        } else if (change == "a new caption") {
+            label->SetCaption("1/1");
+        } else if (change == "a caption in other digits") {
+            label->SetCaption("7/9");
+        } else if (change == "a longer caption") {
+            label->SetCaption("10/1");
+        } else if (change == "a label made opaque") {
+            label->SetTransparent(false);
+        } else if (change == "a picture raised above the label") {
+            piece->SetBounds(110, 72, 40, 40);
+            Widget(piece)->raise();
+        } else if (change == "a new picture") {
+            Widget(piece)->SetPicture(ground.copy(0, 0, 40, 40));
+        } else if (change == "a copy onto a blank picture") {
+            TCanvas& canvas = blank->Canvas();
+            canvas.CopyRect(canvas.ClipRect(), piece->Canvas(), canvas.ClipRect());
+        }
+        QCoreApplication::processEvents();
+        const QImage onScreen = OnScreen(w);
+        QCOMPARE(onScreen, w.grab().toImage().convertToFormat(QImage::Format_RGB32));
+        QCOMPARE(childPaints, 0);
+        QVERIFY(onScreen != before); // it changed: the comparison above can fail
     }
 
     // The window hears when an assistive tool starts listening, as long as

@@ -82,19 +82,38 @@ QImage OnScreen(QWidget& w) {
     return w.screen()->grabWindow(w.winId()).toImage().convertToFormat(QImage::Format_RGB32);
 }
 
-// The names of the components that get a paint event.
+// The names of the components painted again: those that get a paint
+// event, and the pictures and labels, which the form paints itself, where
+// the form's paint events reach them.
 class PaintWatch final : public QObject {
 public:
-    explicit PaintWatch(QWidget* form) {
+    explicit PaintWatch(QWidget* form) : form_(form) {
+        form->installEventFilter(this);
         for (QWidget* w : form->findChildren<QWidget*>())
             w->installEventFilter(this);
     }
     bool eventFilter(QObject* object, QEvent* event) override {
-        if (event->type() == QEvent::Paint && !painted.contains(object->objectName()))
-            painted << object->objectName();
+        if (event->type() != QEvent::Paint)
+            return false;
+        if (object == form_) {
+            const QRegion region = static_cast<QPaintEvent*>(event)->region();
+            for (QWidget* w : form_->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+                if (dynamic_cast<qtkit::Graphic*>(w) && w->isVisible() &&
+                    region.intersects(w->geometry()))
+                    Add(w->objectName());
+        } else {
+            Add(object->objectName());
+        }
         return false;
     }
     QStringList painted;
+
+private:
+    void Add(const QString& name) {
+        if (!painted.contains(name))
+            painted << name;
+    }
+    QWidget* form_;
 };
 
 void Keypad(int digit) {

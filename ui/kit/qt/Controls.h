@@ -57,6 +57,35 @@ protected:
     }
 };
 
+class Form;
+
+// A control without a window of its own: a picture or a label. Made on a
+// form, it is painted by the form, with all the others, in one pass from
+// the bottom up (Form::paintEvent), and only tells the form where it
+// changed; made on any other widget (as tests make them), it paints itself.
+class Graphic {
+public:
+    virtual ~Graphic() = default;
+    // Paints what the control shows inside `clip` (in its parent's
+    // coordinates, within the control) with `p`, whose origin is the
+    // parent's; the control stands at `at` there.
+    virtual void PaintOn(QPainter& p, QPoint at, const QRect& clip) const = 0;
+    // Whether the control's own pixels hide all of `r` (in its own
+    // coordinates): nothing below it there needs painting.
+    virtual bool Hides(const QRect& r) const = 0;
+
+protected:
+    // Called by the constructor of a widget that is one.
+    void BeGraphic(QWidget* self);
+    // The control's pixels in `r` (its own coordinates) changed.
+    void Changed(const QRect& r);
+    bool OnForm() const { return form_ != nullptr; }
+
+private:
+    QWidget* self_ = nullptr;
+    Form* form_ = nullptr;
+};
+
 class Image;
 
 // The drawing surface of a picture control's bitmap.
@@ -88,7 +117,7 @@ struct PreparedPicture {
 // it changes (stretched, key colour masked), never while painting; a picture
 // prepared beforehand for the way the control shows it is shown as it is,
 // also one that leaves out what lies beyond its parent's edges.
-class Image : public Control<QWidget> {
+class Image : public Control<QWidget>, public Graphic {
     Q_OBJECT
 
 public:
@@ -110,6 +139,12 @@ public:
     const QPixmap& Shown() const { return shown_; }
     // Whether that is a prepared picture as it was made, untouched.
     bool ShowsPrepared() const { return showsPrepared_; }
+    // Whether it is opaque and covers the control, or all of it that its
+    // parent shows: what lies under it need not be painted.
+    bool Opaque() const { return opaque_; }
+
+    void PaintOn(QPainter& p, QPoint at, const QRect& clip) const override;
+    bool Hides(const QRect& r) const override;
 
 protected:
     void moveEvent(QMoveEvent* event) override;
@@ -134,14 +169,15 @@ private:
     bool stretch_ = false;
     bool transparent_ = false;
     bool showsPrepared_ = false;
+    bool opaque_ = false;
 };
 
 // A line of text laid out by its text cell, the font's ascent plus descent
 // without line gap, as the old platform had it: flush with the box's top,
 // middle or bottom by the alignment, drawn clipped to the box. A new
-// caption repaints only where the old or the new one has ink: a label's box
-// may reach into the next one's.
-class Label : public Control<QLabel> {
+// caption repaints only where the old or the new one has ink: a label's
+// box may reach into the next one's.
+class Label : public Control<QLabel>, public Graphic {
     Q_OBJECT
 
 public:
@@ -150,6 +186,13 @@ public:
     QString Caption() const { return caption_; }
     // With AutoSize the label's size follows its text; its place stays.
     void SetAutoSize(bool on);
+    void SetAlignment(Qt::Alignment alignment);
+    // Transparent, or on the window's colour.
+    void SetTransparent(bool on);
+    bool Transparent() const { return !filled_; }
+
+    void PaintOn(QPainter& p, QPoint at, const QRect& clip) const override;
+    bool Hides(const QRect& r) const override;
 
 protected:
     void changeEvent(QEvent* event) override;
@@ -157,22 +200,23 @@ protected:
 
 private:
     // The caption as shaped in the label's font, once per caption and font.
-    struct Shaped {
+    struct Line {
         QString caption;
         QFont font;
         int advance = 0;
-        QRect ink; // from the baseline's left end
+        QRect ink; // from the baseline's left end, a pixel around for its smoothed edges
         bool valid = false;
     };
-    const Shaped& Shape() const;
+    const Line& Laid() const;
     QPoint Baseline(int advance) const;
     // The pixels the caption can touch, in the label.
-    QRect Inked() const;
+    QRegion Inked(const Line& line) const;
     void FitText();
 
     QString caption_;
-    mutable Shaped shaped_;
+    mutable Line line_;
     bool autoSize_ = false;
+    bool filled_ = false;          // on the window's colour
     int ascent_ = 0, descent_ = 0; // the text cell's rows above and below the baseline
 };
 
@@ -263,7 +307,10 @@ private:
     bool textPending_ = false;
 };
 
-// A top-level window of fixed client size.
+// A top-level window of fixed client size. It paints its pictures and
+// labels (Graphic) itself, in one pass with one painter, bottom to top,
+// starting at the topmost that hides what lies below; its windowed
+// controls lie above them and paint themselves.
 class Form : public QWidget {
     Q_OBJECT
 
@@ -276,11 +323,38 @@ public:
     void SetKeyboardOrder(std::vector<QWidget*> order);
     void SelectNext(QWidget* from, bool forward);
 
+    // A picture or a label made on the form: from now on the form paints
+    // it, and it paints nothing on the form itself.
+    void Adopt(QWidget* control, Graphic* graphic);
+    // `r` (in the form's coordinates) needs painting again. Changes close
+    // to each other between two paints are painted as one rectangle: the
+    // cells of a turned block, a frame's old and new place.
+    void Dirty(const QRect& r);
+
 protected:
     void changeEvent(QEvent* event) override;
+    bool event(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
 
 private:
+    struct Layer {
+        QWidget* widget;
+        const Graphic* graphic;
+    };
+    // The pictures and labels, bottom to top.
+    const std::vector<Layer>& Layers();
+    // Whether two pending changes are painted as one rectangle.
+    bool Merges(const QRect& a, const QRect& b);
+    // The controls with a window of their own, above the pictures and labels.
+    const std::vector<QWidget*>& Windowed();
+    void PaintRect(QPainter& p, const QRect& r);
+
     std::vector<QWidget*> keyboardOrder_;
+    std::vector<Layer> layers_;
+    std::vector<QWidget*> windowed_;
+    bool layersKnown_ = false;
+    std::vector<QRect> pending_; // painted as they stand at the next paint
 };
 
 } // namespace qtkit

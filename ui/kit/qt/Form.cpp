@@ -5,7 +5,11 @@
 
 #include <QApplication>
 #include <QEvent>
+#include <QMoveEvent>
+#include <QPaintEvent>
+#include <QPainter>
 #include <QPalette>
+#include <QResizeEvent>
 #include <QTimer>
 
 #include <algorithm>
@@ -17,7 +21,184 @@ Backlink::~Backlink() {
         control->native().widget = nullptr;
 }
 
-Form::Form() : QWidget(nullptr) {}
+void Graphic::BeGraphic(QWidget* self) {
+    self_ = self;
+    form_ = qobject_cast<Form*>(self->parentWidget());
+    if (form_)
+        form_->Adopt(self, this);
+}
+
+void Graphic::Changed(const QRect& r) {
+    if (!form_)
+        self_->update(r);
+    else if (self_->isVisible())
+        form_->Dirty(r.translated(self_->pos()));
+}
+
+// It paints every pixel: where no picture or label hides a place, it fills
+// it with its background itself.
+Form::Form() : QWidget(nullptr) {
+    setAttribute(Qt::WA_OpaquePaintEvent);
+}
+
+void Form::Adopt(QWidget* control, Graphic*) {
+    // Qt leaves a child whose updates are off out of its own painting, and
+    // out of the marking of what a change of it leaves to paint: the form
+    // follows where it shows (eventFilter).
+    control->setUpdatesEnabled(false);
+    control->installEventFilter(this);
+    layersKnown_ = false;
+}
+
+namespace {
+
+qint64 Area(const QRect& r) {
+    return qint64(r.width()) * r.height();
+}
+
+// Two changes are painted as one rectangle where that paints at most this
+// many times their own area: the cells of a turned block, a frame's old and
+// new place, never the board and a label far from it.
+constexpr qint64 MergeRatio = 2;
+
+} // namespace
+
+bool Form::Merges(const QRect& a, const QRect& b) {
+    const QRect both = a | b;
+    if (Area(both) > MergeRatio * (Area(a) + Area(b)))
+        return false;
+    // Nor where the one rectangle would reach under a windowed control that
+    // neither part touches: it would be painted again for nothing.
+    for (const QWidget* w : Windowed()) {
+        if (w->isHidden())
+            continue;
+        const QRect g = w->geometry();
+        if (both.intersects(g) && !a.intersects(g) && !b.intersects(g))
+            return false;
+    }
+    return true;
+}
+
+void Form::Dirty(const QRect& r) {
+    QRect add = r & rect();
+    if (add.isEmpty())
+        return;
+    // Merged into one rectangle with every pending one that is close, each
+    // step's rectangle holding the ones before it: Qt's dirty region then
+    // is that one rectangle, not the pieces.
+    for (bool merged = true; merged;) {
+        merged = false;
+        for (auto it = pending_.begin(); it != pending_.end(); ++it) {
+            const QRect both = *it | add;
+            if (Merges(*it, add)) {
+                add = both;
+                pending_.erase(it);
+                merged = true;
+                break;
+            }
+        }
+    }
+    pending_.push_back(add);
+    update(add);
+}
+
+bool Form::event(QEvent* event) {
+    if (event->type() == QEvent::ChildAdded || event->type() == QEvent::ChildRemoved)
+        layersKnown_ = false;
+    return QWidget::event(event);
+}
+
+bool Form::eventFilter(QObject* watched, QEvent* event) {
+    auto* w = static_cast<QWidget*>(watched);
+    switch (event->type()) {
+    case QEvent::Show:
+    case QEvent::Hide:
+        Dirty(w->geometry());
+        break;
+    case QEvent::Move:
+        if (w->isVisible()) {
+            Dirty(QRect(static_cast<QMoveEvent*>(event)->oldPos(), w->size()));
+            Dirty(w->geometry());
+        }
+        break;
+    case QEvent::Resize:
+        if (w->isVisible()) {
+            Dirty(QRect(w->pos(), static_cast<QResizeEvent*>(event)->oldSize()));
+            Dirty(w->geometry());
+        }
+        break;
+    case QEvent::ZOrderChange:
+        layersKnown_ = false;
+        Dirty(w->geometry());
+        break;
+    default:
+        break;
+    }
+    return false;
+}
+
+const std::vector<Form::Layer>& Form::Layers() {
+    if (!layersKnown_) {
+        layers_.clear();
+        windowed_.clear();
+        for (QObject* o : children()) {
+            if (const auto* g = dynamic_cast<const Graphic*>(o))
+                layers_.push_back({static_cast<QWidget*>(o), g});
+            else if (o->isWidgetType() && !static_cast<QWidget*>(o)->isWindow())
+                windowed_.push_back(static_cast<QWidget*>(o));
+        }
+        layersKnown_ = true;
+    }
+    return layers_;
+}
+
+const std::vector<QWidget*>& Form::Windowed() {
+    Layers();
+    return windowed_;
+}
+
+void Form::paintEvent(QPaintEvent* event) {
+    pending_.clear();
+    QPainter p(this);
+    // Rectangle by rectangle, each under a clip of just itself: under the
+    // clip of a whole region Qt's raster engine blends span by span instead
+    // of blitting, several times slower, and starts its thread pool for
+    // large pictures.
+    for (const QRect& r : event->region()) {
+        p.setClipRect(r);
+        PaintRect(p, r);
+    }
+}
+
+void Form::PaintRect(QPainter& p, const QRect& r) {
+    const std::vector<Layer>& layers = Layers();
+    // From the topmost that hides all of r: nothing under it shows there.
+    std::size_t from = layers.size();
+    while (from > 0) {
+        const Layer& l = layers[from - 1];
+        if (!l.widget->isHidden() && l.graphic->Hides(r.translated(-l.widget->pos())))
+            break;
+        --from;
+    }
+    if (from == 0) {
+        // The form's own background, as Qt fills it for a window.
+        p.setCompositionMode(QPainter::CompositionMode_Source);
+        p.fillRect(r, palette().brush(QPalette::Window));
+        p.setCompositionMode(QPainter::CompositionMode_SourceOver);
+        if (autoFillBackground())
+            p.fillRect(r, palette().brush(backgroundRole()));
+    } else {
+        --from;
+    }
+    for (std::size_t i = from; i < layers.size(); ++i) {
+        const Layer& l = layers[i];
+        if (l.widget->isHidden())
+            continue;
+        const QRect part = r & l.widget->geometry();
+        if (!part.isEmpty())
+            l.graphic->PaintOn(p, l.widget->pos(), part);
+    }
+}
 
 void Form::changeEvent(QEvent* event) {
     QWidget::changeEvent(event);

@@ -28,7 +28,8 @@ void Canvas::CopyRect(const QRect& dest, Canvas& source, const QRect& sourceRect
             to.size() == from.size() && !from.shown_.isNull()) {
             to.shown_ = from.shown_;
             to.showsPrepared_ = from.showsPrepared_;
-            to.update();
+            to.opaque_ = from.opaque_;
+            to.Changed(to.rect());
             return;
         }
     } else {
@@ -44,7 +45,9 @@ void Canvas::CopyRect(const QRect& dest, Canvas& source, const QRect& sourceRect
     to.PictureChanged();
 }
 
-Image::Image(QWidget* parent) : Control<QWidget>(parent) {}
+Image::Image(QWidget* parent) : Control<QWidget>(parent) {
+    BeGraphic(this);
+}
 
 void Image::SetPicture(const QImage& picture) {
     picture_ = picture;
@@ -112,7 +115,8 @@ void Image::PictureChanged() {
     showsPrepared_ = false;
     if (own.isEmpty()) {
         shown_ = QPixmap();
-        update();
+        opaque_ = false;
+        Changed(rect());
         return;
     }
     if (autoSize_ && !stretch_)
@@ -129,9 +133,12 @@ void Image::PictureChanged() {
             img = img.scaled(target, Qt::IgnoreAspectRatio, Qt::FastTransformation);
         shown_ = QPixmap::fromImage(img);
     }
-    // An opaque picture covering the control spares painting what lies under it.
-    setAttribute(Qt::WA_OpaquePaintEvent, !transparent_ && Covers(shown_.size(), size()));
-    update();
+    // An opaque picture covering the control spares painting what lies under
+    // it: on a form, the form starts there; elsewhere Qt does.
+    opaque_ = !transparent_ && Covers(shown_.size(), size());
+    if (!OnForm())
+        setAttribute(Qt::WA_OpaquePaintEvent, opaque_);
+    Changed(rect());
 }
 
 bool Image::Covers(QSize shown, QSize target) const {
@@ -151,17 +158,27 @@ void Image::moveEvent(QMoveEvent* event) {
         PictureChanged();
 }
 
-void Image::paintEvent(QPaintEvent* event) {
+void Image::PaintOn(QPainter& p, QPoint at, const QRect& clip) const {
     if (shown_.isNull())
         return;
-    // Rectangle by rectangle, each under a clip of just itself: under the
-    // clip of a whole region (the opaque controls above cut holes in it)
-    // Qt's raster engine blends span by span instead of blitting, several
-    // times slower, and starts its thread pool for large pictures.
+    const QRect r = clip.translated(-at) & shown_.rect();
+    if (!r.isEmpty())
+        p.drawPixmap(r.topLeft() + at, shown_, r);
+}
+
+bool Image::Hides(const QRect& r) const {
+    return opaque_ && QRect(QPoint(0, 0), shown_.size()).contains(r);
+}
+
+// Alone, not on a form. Rectangle by rectangle, each under a clip of just
+// itself: under the clip of a whole region (the opaque controls above cut
+// holes in it) Qt's raster engine blends span by span instead of blitting,
+// several times slower, and starts its thread pool for large pictures.
+void Image::paintEvent(QPaintEvent* event) {
     QPainter p(this);
     for (const QRect& r : event->region()) {
         p.setClipRect(r);
-        p.drawPixmap(r.topLeft(), shown_, r);
+        PaintOn(p, QPoint(0, 0), r);
     }
 }
 

@@ -44,15 +44,23 @@ std::pair<int, int> TextCellRows(const QFont& font) {
 Label::Label(QWidget* parent) : Control<QLabel>(parent) {
     setTextFormat(Qt::PlainText);
     std::tie(ascent_, descent_) = TextCellRows(font());
+    BeGraphic(this);
 }
 
-const Label::Shaped& Label::Shape() const {
-    if (!shaped_.valid || shaped_.caption != caption_ || shaped_.font != font()) {
+const Label::Line& Label::Laid() const {
+    if (line_.valid && line_.caption == caption_ && line_.font == font())
+        return line_;
+    Line line;
+    line.caption = caption_;
+    line.font = font();
+    line.valid = true;
+    if (!caption_.isEmpty()) {
         const QFontMetrics fm(font());
-        shaped_ = {caption_, font(), fm.horizontalAdvance(caption_), fm.boundingRect(caption_),
-                   true};
+        line.advance = fm.horizontalAdvance(caption_);
+        line.ink = fm.boundingRect(caption_).adjusted(-1, -1, 1, 1);
     }
-    return shaped_;
+    line_ = std::move(line);
+    return line_;
 }
 
 QPoint Label::Baseline(int advance) const {
@@ -67,22 +75,20 @@ QPoint Label::Baseline(int advance) const {
     return {left, top + ascent_};
 }
 
-QRect Label::Inked() const {
-    if (caption_.isEmpty())
-        return {};
-    const Shaped& s = Shape();
-    // A pixel around the glyphs' boxes for their antialiased edges.
-    return s.ink.translated(Baseline(s.advance)).adjusted(-1, -1, 1, 1) & rect();
+QRegion Label::Inked(const Line& line) const {
+    return QRegion(line.ink.translated(Baseline(line.advance)) & rect());
 }
 
 void Label::SetCaption(const QString& caption) {
     if (caption == caption_)
         return;
-    const QRect before = Inked();
+    const Line before = Laid();
     caption_ = caption;
     FitText();
-    update(QRegion(before) + Inked());
-    if (accessibleName().isEmpty()) {
+    const Line& after = Laid();
+    for (const QRect& r : Inked(before) + Inked(after))
+        Changed(r);
+    if (accessibleName().isEmpty() && QAccessible::isActive()) {
         QAccessibleEvent event(this, QAccessible::NameChanged);
         QAccessible::updateAccessibility(&event);
     }
@@ -93,10 +99,24 @@ void Label::SetAutoSize(bool on) {
     FitText();
 }
 
+void Label::SetAlignment(Qt::Alignment a) {
+    setAlignment(a);
+    Changed(rect());
+}
+
+void Label::SetTransparent(bool on) {
+    // On a form the form fills it; a widget Qt fills itself would be opaque
+    // to Qt, which would then paint nothing of the form under it.
+    filled_ = !on;
+    if (!OnForm())
+        setAutoFillBackground(!on);
+    Changed(rect());
+}
+
 void Label::FitText() {
     // The size of the text cell, as wide as the text's advance.
     if (autoSize_)
-        resize(Shape().advance, ascent_ + descent_);
+        resize(Laid().advance, ascent_ + descent_);
 }
 
 void Label::changeEvent(QEvent* event) {
@@ -104,15 +124,35 @@ void Label::changeEvent(QEvent* event) {
     if (event->type() == QEvent::FontChange) {
         std::tie(ascent_, descent_) = TextCellRows(font());
         FitText();
-        update();
+        Changed(rect());
+    } else if (event->type() == QEvent::PaletteChange) {
+        Changed(rect());
     }
 }
 
-void Label::paintEvent(QPaintEvent*) {
-    QPainter p(this);
-    p.setFont(font());
+void Label::PaintOn(QPainter& p, QPoint at, const QRect& clip) const {
+    if (filled_ && OnForm())
+        p.fillRect(clip, palette().brush(backgroundRole()));
+    if (caption_.isEmpty())
+        return;
+    const Line& line = Laid();
+    // Drawn clipped to the label's box, as a widget of its own is.
+    p.save();
+    p.setClipRect(clip, Qt::IntersectClip);
     p.setPen(palette().color(QPalette::WindowText));
-    p.drawText(Baseline(Shape().advance), caption_);
+    p.setFont(font());
+    p.drawText(at + Baseline(line.advance), caption_);
+    p.restore();
+}
+
+bool Label::Hides(const QRect& r) const {
+    return filled_ && palette().brush(backgroundRole()).isOpaque() && rect().contains(r);
+}
+
+// Alone, not on a form.
+void Label::paintEvent(QPaintEvent* event) {
+    QPainter p(this);
+    PaintOn(p, QPoint(0, 0), event->rect() & rect());
 }
 
 } // namespace qtkit
@@ -141,7 +181,7 @@ void TLabel::SetAlignment(kit::HAlign alignment) {
     const Qt::Alignment h = alignment == kit::HAlign::Right    ? Qt::AlignRight
                             : alignment == kit::HAlign::Center ? Qt::AlignHCenter
                                                                : Qt::AlignLeft;
-    w.setAlignment(h | (w.alignment() & Qt::AlignVertical_Mask));
+    w.SetAlignment(h | (w.alignment() & Qt::AlignVertical_Mask));
 }
 
 void TLabel::SetLayout(kit::VAlign layout) {
@@ -149,11 +189,11 @@ void TLabel::SetLayout(kit::VAlign layout) {
     const Qt::Alignment v = layout == kit::VAlign::Bottom   ? Qt::AlignBottom
                             : layout == kit::VAlign::Center ? Qt::AlignVCenter
                                                             : Qt::AlignTop;
-    w.setAlignment((w.alignment() & Qt::AlignHorizontal_Mask) | v);
+    w.SetAlignment((w.alignment() & Qt::AlignHorizontal_Mask) | v);
 }
 
 void TLabel::SetTransparent(bool on) {
-    Widget(this)->setAutoFillBackground(!on);
+    Widget(this)->SetTransparent(on);
 }
 
 void TLabel::SetAutoSize(bool on) {
