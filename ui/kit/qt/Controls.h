@@ -6,6 +6,7 @@
 #include "Guarded.h"
 #include "Kit.h"
 
+#include <QGlyphRun>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
@@ -175,8 +176,9 @@ private:
 // A line of text laid out by its text cell, the font's ascent plus descent
 // without line gap, as the old platform had it: flush with the box's top,
 // middle or bottom by the alignment, drawn clipped to the box. A new
-// caption repaints only where the old or the new one has ink: a label's
-// box may reach into the next one's.
+// caption repaints only where the old or the new one has ink of its own:
+// a label's box may reach into the next one's, and a counter that changes
+// in one digit repaints that digit.
 class Label : public Control<QLabel>, public Graphic {
     Q_OBJECT
 
@@ -190,6 +192,8 @@ public:
     // Transparent, or on the window's colour.
     void SetTransparent(bool on);
     bool Transparent() const { return !filled_; }
+    // Whether the caption is laid out from its font's digits shaped once.
+    bool ShapedOnce() const { return !Laid().glyphs.isEmpty(); }
 
     void PaintOn(QPainter& p, QPoint at, const QRect& clip) const override;
     bool Hides(const QRect& r) const override;
@@ -199,18 +203,23 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    // The caption as shaped in the label's font, once per caption and font.
+    // The caption laid out in the label's font, once per caption and font:
+    // where it is made of digits and slashes only, from their glyphs as the
+    // font shaped them once (ShapedDigits in Label.cpp), else shaped whole.
     struct Line {
         QString caption;
         QFont font;
         int advance = 0;
-        QRect ink; // from the baseline's left end, a pixel around for its smoothed edges
+        QRect ink;               // from the baseline's left end, with a pixel around
+        QGlyphRun glyphs;        // none: drawn as text, shaped whole
+        std::vector<QRect> inks; // each glyph's, the same way
         bool valid = false;
     };
     const Line& Laid() const;
     QPoint Baseline(int advance) const;
-    // The pixels the caption can touch, in the label.
-    QRegion Inked(const Line& line) const;
+    // The pixels the caption can touch, in the label: all of them, or those
+    // of the glyphs that `other` does not have at the same place.
+    QRegion Inked(const Line& line, const Line* other = nullptr) const;
     void FitText();
 
     QString caption_;

@@ -5,11 +5,15 @@
 #include <QPaintEvent>
 #include <QPainter>
 #include <QRawFont>
+#include <QTextLayout>
 #include <QtEndian>
 
+#include <array>
 #include <cmath>
+#include <memory>
 #include <tuple>
 #include <utility>
+#include <vector>
 
 namespace qtkit {
 
@@ -39,6 +43,103 @@ std::pair<int, int> TextCellRows(const QFont& font) {
     return {int(std::ceil(ascent - slack)), int(std::floor(descent + slack))};
 }
 
+// What counters are made of.
+constexpr char16_t DigitChars[] = u"0123456789/";
+constexpr int DigitCount = 11;
+
+int DigitIndex(QChar c) {
+    const char16_t u = c.unicode();
+    return u >= u'0' && u <= u'9' ? u - u'0' : u == u'/' ? 10 : -1;
+}
+
+// The digits and the slash of one font, shaped once: where shaping them
+// one after another only adds up their advances (no pair kerned, joined
+// or moved), a caption made of them is laid out from these, not shaped.
+struct ShapedDigits {
+    QFont font;
+    QRawFont raw;
+    bool usable = false;
+    std::array<quint32, DigitCount> glyph{};
+    std::array<qreal, DigitCount> advance{};
+    std::array<QRectF, DigitCount> ink{}; // from the glyph's origin
+};
+
+// Every ordered pair of the characters once, one after another (a de
+// Bruijn sequence): shaped as one line, it shows whether any pair shapes
+// otherwise than its two characters alone.
+QString EveryPair() {
+    QString out;
+    std::array<int, 2 * DigitCount> a{};
+    const auto visit = [&](auto& self, int t, int p) -> void {
+        if (t > 2) {
+            if (2 % p == 0)
+                for (int j = 1; j <= p; ++j)
+                    out += QChar(DigitChars[a[j]]);
+            return;
+        }
+        a[t] = a[t - p];
+        self(self, t + 1, p);
+        for (int j = a[t - p] + 1; j < DigitCount; ++j) {
+            a[t] = j;
+            self(self, t + 1, t);
+        }
+    };
+    visit(visit, 1, 1);
+    return out + out.front(); // the cycle closed: the last pair too
+}
+
+ShapedDigits Shape(const QFont& font) {
+    ShapedDigits d;
+    d.font = font;
+    const QString line = EveryPair();
+    QTextLayout layout(line, font);
+    layout.beginLayout();
+    QTextLine l = layout.createLine();
+    l.setLineWidth(1e6);
+    layout.endLayout();
+    const QList<QGlyphRun> runs = layout.glyphRuns();
+    if (runs.size() != 1)
+        return d;
+    const QGlyphRun& run = runs.front();
+    const QList<quint32> glyphs = run.glyphIndexes();
+    const QList<QPointF> at = run.positions();
+    if (glyphs.size() != line.size() || at.size() != line.size() || at.front().x() != 0)
+        return d;
+    std::array<bool, DigitCount> seen{};
+    for (qsizetype i = 0; i + 1 < line.size(); ++i) {
+        const int c = DigitIndex(line[i]);
+        const qreal step = at[i + 1].x() - at[i].x();
+        if (at[i + 1].y() != at[0].y())
+            return d;
+        if (!seen[c]) {
+            seen[c] = true;
+            d.glyph[c] = glyphs[i];
+            d.advance[c] = step;
+        } else if (d.glyph[c] != glyphs[i] || d.advance[c] != step) {
+            return d;
+        }
+    }
+    d.raw = run.rawFont();
+    for (int c = 0; c < DigitCount; ++c)
+        d.ink[c] = d.raw.boundingRect(d.glyph[c]);
+    d.usable = d.raw.isValid();
+    return d;
+}
+
+const ShapedDigits& DigitsOf(const QFont& font) {
+    static std::vector<std::unique_ptr<ShapedDigits>> fonts;
+    for (const auto& d : fonts)
+        if (d->font == font)
+            return *d;
+    fonts.push_back(std::make_unique<ShapedDigits>(Shape(font)));
+    return *fonts.back();
+}
+
+// A glyph's ink as whole pixels, and one around for its smoothed edges.
+QRect InkPixels(const QRectF& ink) {
+    return ink.toAlignedRect().adjusted(-1, -1, 1, 1);
+}
+
 } // namespace
 
 Label::Label(QWidget* parent) : Control<QLabel>(parent) {
@@ -54,7 +155,28 @@ const Label::Line& Label::Laid() const {
     line.caption = caption_;
     line.font = font();
     line.valid = true;
-    if (!caption_.isEmpty()) {
+    const ShapedDigits& digits = DigitsOf(font());
+    bool plain = digits.usable;
+    for (QChar c : caption_)
+        plain = plain && DigitIndex(c) >= 0;
+    if (plain && !caption_.isEmpty()) {
+        QList<quint32> glyphs;
+        QList<QPointF> positions;
+        qreal x = 0;
+        for (QChar ch : caption_) {
+            const int c = DigitIndex(ch);
+            glyphs.append(digits.glyph[c]);
+            positions.append(QPointF(x, 0));
+            const QRect ink = InkPixels(digits.ink[c].translated(x, 0));
+            line.inks.push_back(ink);
+            line.ink |= ink;
+            x += digits.advance[c];
+        }
+        line.advance = qRound(x);
+        line.glyphs.setRawFont(digits.raw);
+        line.glyphs.setGlyphIndexes(glyphs);
+        line.glyphs.setPositions(positions);
+    } else if (!caption_.isEmpty()) {
         const QFontMetrics fm(font());
         line.advance = fm.horizontalAdvance(caption_);
         line.ink = fm.boundingRect(caption_).adjusted(-1, -1, 1, 1);
@@ -75,8 +197,25 @@ QPoint Label::Baseline(int advance) const {
     return {left, top + ascent_};
 }
 
-QRegion Label::Inked(const Line& line) const {
-    return QRegion(line.ink.translated(Baseline(line.advance)) & rect());
+QRegion Label::Inked(const Line& line, const Line* other) const {
+    const QPoint at = Baseline(line.advance);
+    if (!other || line.glyphs.isEmpty() || other->glyphs.isEmpty())
+        return QRegion(line.ink.translated(at) & rect());
+    // Only the glyphs the other line does not draw at the same place.
+    const QPoint otherAt = Baseline(other->advance);
+    const QList<quint32> glyphs = line.glyphs.glyphIndexes();
+    const QList<QPointF> positions = line.glyphs.positions();
+    const QList<quint32> otherGlyphs = other->glyphs.glyphIndexes();
+    const QList<QPointF> otherPositions = other->glyphs.positions();
+    QRegion region;
+    for (qsizetype i = 0; i < glyphs.size(); ++i) {
+        bool same = false;
+        for (qsizetype j = 0; j < otherGlyphs.size() && !same; ++j)
+            same = otherGlyphs[j] == glyphs[i] && otherPositions[j] + otherAt == positions[i] + at;
+        if (!same)
+            region += line.inks[i].translated(at) & rect();
+    }
+    return region;
 }
 
 void Label::SetCaption(const QString& caption) {
@@ -86,7 +225,7 @@ void Label::SetCaption(const QString& caption) {
     caption_ = caption;
     FitText();
     const Line& after = Laid();
-    for (const QRect& r : Inked(before) + Inked(after))
+    for (const QRect& r : Inked(before, &after) + Inked(after, &before))
         Changed(r);
     if (accessibleName().isEmpty() && QAccessible::isActive()) {
         QAccessibleEvent event(this, QAccessible::NameChanged);
@@ -140,8 +279,13 @@ void Label::PaintOn(QPainter& p, QPoint at, const QRect& clip) const {
     p.save();
     p.setClipRect(clip, Qt::IntersectClip);
     p.setPen(palette().color(QPalette::WindowText));
-    p.setFont(font());
-    p.drawText(at + Baseline(line.advance), caption_);
+    const QPoint baseline = at + Baseline(line.advance);
+    if (!line.glyphs.isEmpty()) {
+        p.drawGlyphRun(baseline, line.glyphs);
+    } else {
+        p.setFont(font());
+        p.drawText(baseline, caption_);
+    }
     p.restore();
 }
 
