@@ -12,6 +12,13 @@
 
 namespace pictures {
 
+// A picture drawn into another's prepared pixels, by its own prepared
+// pixels, at its place on the other (manifest::WindowGround).
+struct Held {
+    const uint32_t* pixels;
+    int left, top;
+};
+
 struct Prepared {
     const char* name;  // as the manifest names it
     const char* file;  // the BMP in assets/
@@ -23,6 +30,9 @@ struct Prepared {
     // The part of that the window ever shows, from the top left.
     int shownWidth, shownHeight;
     const uint32_t* pixels; // shownWidth x shownHeight
+    // The pictures these pixels show over the picture itself; none: nullptr.
+    const Held* held;
+    int heldCount;
 };
 
 struct IconImage {

@@ -8,6 +8,7 @@
 
 #include <QFontDatabase>
 #include <QFontInfo>
+#include <QScreen>
 #include <QScrollBar>
 
 using namespace patamoko;
@@ -17,6 +18,16 @@ namespace {
 
 QImage Shot() {
     return Widget(Form1)->grab().toImage();
+}
+
+// What partial repaints left on the screen (the offscreen platform reads
+// the window's backing store).
+QImage OnScreen() {
+    return Widget(Form1)
+        ->screen()
+        ->grabWindow(Widget(Form1)->winId())
+        .toImage()
+        .convertToFormat(QImage::Format_RGB32);
 }
 
 QRgb Px(const QImage& img, int x, int y) {
@@ -278,6 +289,44 @@ private slots:
         for (const qtkit::Image* image : Widget(Form1)->findChildren<qtkit::Image*>())
             if (image->isVisible())
                 QVERIFY2(image->ShowsPrepared(), qPrintable(image->objectName()));
+    }
+
+    // The background shows the grids and the banner drawn into it at build
+    // time; moved or hidden, one of them leaves no trace there: the screen
+    // then holds what the window draws afresh, the background bare where
+    // the picture was, and shown back, the picture again.
+    void groundPicturesLeaveNoTrace_data() {
+        QTest::addColumn<QString>("picture");
+        QTest::addColumn<bool>("moved"); // else hidden
+        QTest::addColumn<QPoint>("at");  // a pixel the picture shows
+        QTest::newRow("board grid moved") << "Image1" << true << QPoint(300, 3);
+        QTest::newRow("board grid hidden") << "Image1" << false << QPoint(300, 3);
+        QTest::newRow("banner hidden") << "Image4" << false << QPoint(20, 360);
+        QTest::newRow("goal grid moved") << "Image5" << true << QPoint(363, 3);
+    }
+    void groundPicturesLeaveNoTrace() {
+        QFETCH(QString, picture);
+        QFETCH(bool, moved);
+        QFETCH(QPoint, at);
+        QWidget* image = Widget(Form1)->findChild<QWidget*>(picture);
+        QVERIFY(image);
+        const QRgb shown = Px(Shot(), at.x(), at.y());
+        QVERIFY(shown != Background(at.x(), at.y()));
+        const QPoint place = image->pos();
+        auto* control = qtkit::ControlOf(image);
+        if (moved)
+            control->SetTop(place.y() + 150);
+        else
+            control->SetVisible(false);
+        QCoreApplication::processEvents();
+        QCOMPARE(OnScreen(), Shot().convertToFormat(QImage::Format_RGB32));
+        QCOMPARE(Px(OnScreen(), at.x(), at.y()), Background(at.x(), at.y()));
+        control->SetTop(place.y());
+        control->SetVisible(true);
+        QCoreApplication::processEvents();
+        QCOMPARE(OnScreen(), Shot().convertToFormat(QImage::Format_RGB32));
+        QCOMPARE(Px(OnScreen(), at.x(), at.y()), shown);
+        QVERIFY(Widget(Form1->Image3)->ShowsPrepared());
     }
 
     // Every cell holds its own copy of the whole piece picture.

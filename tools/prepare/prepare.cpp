@@ -6,7 +6,8 @@
 // into its two images, all written into a C++ source as plain arrays. The
 // picture buttons' bevels are drawn too, by the style this Qt picks, in
 // every state a button can be in: the game draws them from here where its
-// style, palette, size and ratio are the same.
+// style, palette, size and ratio are the same. The window's ground is drawn
+// at build time too: the pictures that never move, over the background.
 //
 // Which pictures, and how each is shown, comes from the picture manifest.
 //
@@ -26,6 +27,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -70,6 +72,28 @@ void WritePixels(std::string& out, const std::string& symbol, const QImage& img)
         }
     }
     out += "\n};\n";
+}
+
+// The window's ground: the held pictures drawn over the base's prepared
+// pixels as the window draws them, in stacking order, where they lie on
+// it. Returns the table of what it holds, named `name`.
+std::string MakeGround(std::map<std::string, QImage>& shown, const std::string& name) {
+    const manifest::Ground& g = manifest::WindowGround;
+    QImage& base = shown[g.base];
+    if (base.isNull())
+        Fail(std::string("the ground's base ") + g.base + " is no picture");
+    QPainter p(&base);
+    std::string held = "const Held " + name + "[] = {\n";
+    for (const manifest::Held& h : g.held) {
+        const QImage& picture = shown[h.name];
+        if (picture.isNull())
+            Fail(std::string("the ground holds ") + h.name + ", which is no picture");
+        p.drawImage(QPoint(h.at.left, h.at.top), picture);
+        held += "    {" + std::string(h.name) + ", " + std::to_string(h.at.left) + ", " +
+                std::to_string(h.at.top) + "},\n";
+    }
+    p.end();
+    return held + "};\n";
 }
 
 // A push button as the game makes its picture buttons, with its style's
@@ -159,6 +183,7 @@ int main(int argc, char** argv) {
     std::string table = "} // namespace\n\nextern const Prepared PreparedPictures[] = {\n";
     int prepared = 0;
     const manifest::Picture* icon = nullptr;
+    std::map<std::string, QImage> shown, own;
     for (const manifest::Picture& e : manifest::Pictures) {
         if (e.kind == Kind::Icon) {
             icon = &e;
@@ -172,15 +197,28 @@ int main(int argc, char** argv) {
             Fail(path.toStdString() + " is " + std::to_string(picture.width()) + "x" +
                  std::to_string(picture.height()) + ", not the manifest's " +
                  std::to_string(e.size.width) + "x" + std::to_string(e.size.height));
+        own[e.name] = picture;
+        shown[e.name] = Prepare(picture, e);
+    }
+    const std::string held = std::string(manifest::WindowGround.base) + "Held";
+    const std::string ground = MakeGround(shown, held);
+    for (const manifest::Picture& e : manifest::Pictures) {
+        if (e.kind == Kind::Icon)
+            continue;
         ++prepared;
-        const QImage shown = Prepare(picture, e);
-        WritePixels(out, e.name, shown);
+        const QImage& picture = own[e.name];
+        WritePixels(out, e.name, shown[e.name]);
+        const bool base = e.name == std::string(manifest::WindowGround.base);
         table += "    {\"" + std::string(e.name) + "\", \"" + e.file + "\", " +
                  std::to_string(picture.width()) + ", " + std::to_string(picture.height()) + ", " +
                  (Keyed(e) ? "true" : "false") + ", " + std::to_string(e.Shown().width) + ", " +
-                 std::to_string(e.Shown().height) + ", " + std::to_string(shown.width()) + ", " +
-                 std::to_string(shown.height()) + ", " + e.name + "},\n";
+                 std::to_string(e.Shown().height) + ", " + std::to_string(shown[e.name].width()) +
+                 ", " + std::to_string(shown[e.name].height()) + ", " + e.name + ", " +
+                 (base ? held + ", " + std::to_string(std::size(manifest::WindowGround.held))
+                       : std::string("nullptr, 0")) +
+                 "},\n";
     }
+    out += ground; // after the pixels it names
     table += "};\nextern const int PreparedCount = " + std::to_string(prepared) +
              ";\n\nextern const IconImage IconImages[] = {\n";
 

@@ -81,6 +81,16 @@ struct PreparedPicture {
     bool transparent = false;
     Bitmap shown;
     std::function<Bitmap()> original; // empty where the kit never needs it
+    // Prepared pictures that `shown` shows too, drawn over it before the
+    // program runs, each at its place on it and named by its shown pixels:
+    // while they lie right above this picture, in this order, at those
+    // places, shown as prepared, a kit may leave them out; where they do
+    // not, it shows this picture from its own pixels.
+    struct Held {
+        const uint32_t* pixels;
+        Point at;
+    };
+    std::vector<Held> held = {};
 };
 
 // One image of the window's icon: square, premultiplied ARGB32.

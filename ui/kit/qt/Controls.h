@@ -112,6 +112,14 @@ struct PreparedPicture {
     bool transparent = false;
     QImage shown; // premultiplied ARGB32 or RGB32, as the screen's pixmaps are
     std::function<QImage()> load;
+    // Prepared pictures drawn into `shown` already (by their shown pixels,
+    // at their places on it), which the form leaves out while they lie
+    // right above it there (Kit.h).
+    struct Held {
+        const void* pixels;
+        QPoint at;
+    };
+    std::vector<Held> held = {};
 };
 
 // A picture control without input. Its picture is prepared for display when
@@ -147,6 +155,14 @@ public:
     void PaintOn(QPainter& p, QPoint at, const QRect& clip) const override;
     bool Hides(const QRect& r) const override;
 
+    // The pixels it shows as prepared (nullptr: none), which a picture
+    // below may hold, and the pictures it holds itself.
+    const void* PreparedPixels() const;
+    const std::vector<PreparedPicture::Held>& Held() const;
+    // Whether the pictures it holds lie where it holds them: if not, it
+    // shows its picture without them, from its own pixels.
+    void ShowHeld(bool shown) const;
+
 protected:
     void moveEvent(QMoveEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
@@ -165,6 +181,8 @@ private:
     PreparedPicture prepared_;
     QSize blank_; // a new white bitmap of this size, not made yet
     QPixmap shown_;
+    mutable QPixmap plain_;         // without the held pictures, made when first needed
+    mutable bool heldShown_ = true; // shown_ rather than plain_
     qtkit::Canvas canvas_{this};
     bool autoSize_ = false;
     bool stretch_ = false;
@@ -350,9 +368,13 @@ private:
     struct Layer {
         QWidget* widget;
         const Graphic* graphic;
+        const Image* image; // a picture, or nullptr
+        int heldBy;         // the layer whose pixels show it already; -1: none
     };
     // The pictures and labels, bottom to top.
     const std::vector<Layer>& Layers();
+    // Which pictures the pictures below them hold, where they lie there.
+    void FindHeld();
     // Whether two pending changes are painted as one rectangle.
     bool Merges(const QRect& a, const QRect& b);
     // The controls with a window of their own, above the pictures and labels.

@@ -143,7 +143,7 @@ const std::vector<Form::Layer>& Form::Layers() {
         windowed_.clear();
         for (QObject* o : children()) {
             if (const auto* g = dynamic_cast<const Graphic*>(o))
-                layers_.push_back({static_cast<QWidget*>(o), g});
+                layers_.push_back({static_cast<QWidget*>(o), g, dynamic_cast<const Image*>(o), -1});
             else if (o->isWidgetType() && !static_cast<QWidget*>(o)->isWindow())
                 windowed_.push_back(static_cast<QWidget*>(o));
         }
@@ -157,8 +157,32 @@ const std::vector<QWidget*>& Form::Windowed() {
     return windowed_;
 }
 
+void Form::FindHeld() {
+    Layers();
+    for (Layer& l : layers_)
+        l.heldBy = -1;
+    for (std::size_t i = 0; i < layers_.size(); ++i) {
+        const Image* base = layers_[i].image;
+        if (!base || base->Held().empty())
+            continue;
+        const auto& held = base->Held();
+        bool there = i + held.size() < layers_.size();
+        for (std::size_t j = 0; there && j < held.size(); ++j) {
+            const Layer& l = layers_[i + 1 + j];
+            there = l.image && !l.widget->isHidden() &&
+                    l.image->PreparedPixels() == held[j].pixels &&
+                    l.widget->pos() - base->pos() == held[j].at;
+        }
+        base->ShowHeld(there);
+        if (there)
+            for (std::size_t j = 0; j < held.size(); ++j)
+                layers_[i + 1 + j].heldBy = int(i);
+    }
+}
+
 void Form::paintEvent(QPaintEvent* event) {
     pending_.clear();
+    FindHeld();
     QPainter p(this);
     // Rectangle by rectangle, each under a clip of just itself: under the
     // clip of a whole region Qt's raster engine blends span by span instead
@@ -192,7 +216,9 @@ void Form::PaintRect(QPainter& p, const QRect& r) {
     }
     for (std::size_t i = from; i < layers.size(); ++i) {
         const Layer& l = layers[i];
-        if (l.widget->isHidden())
+        // Shown already by the picture below it, if that was painted here.
+        if (l.widget->isHidden() || (l.heldBy >= 0 && std::size_t(l.heldBy) >= from &&
+                                     !layers[l.heldBy].widget->isHidden()))
             continue;
         const QRect part = r & l.widget->geometry();
         if (!part.isEmpty())

@@ -113,6 +113,8 @@ void Image::SetTransparent(bool on) {
 void Image::PictureChanged() {
     const QSize own = PictureSize();
     showsPrepared_ = false;
+    plain_ = QPixmap();
+    heldShown_ = true; // until the form finds otherwise
     if (own.isEmpty()) {
         shown_ = QPixmap();
         opaque_ = false;
@@ -159,11 +161,34 @@ void Image::moveEvent(QMoveEvent* event) {
 }
 
 void Image::PaintOn(QPainter& p, QPoint at, const QRect& clip) const {
-    if (shown_.isNull())
+    const QPixmap& pixels = heldShown_ ? shown_ : plain_;
+    if (pixels.isNull())
         return;
-    const QRect r = clip.translated(-at) & shown_.rect();
+    const QRect r = clip.translated(-at) & pixels.rect();
     if (!r.isEmpty())
-        p.drawPixmap(r.topLeft() + at, shown_, r);
+        p.drawPixmap(r.topLeft() + at, pixels, r);
+}
+
+const void* Image::PreparedPixels() const {
+    return showsPrepared_ ? prepared_.shown.constBits() : nullptr;
+}
+
+const std::vector<PreparedPicture::Held>& Image::Held() const {
+    static const std::vector<PreparedPicture::Held> none;
+    return showsPrepared_ ? prepared_.held : none;
+}
+
+void Image::ShowHeld(bool shown) const {
+    if (prepared_.held.empty() || shown == heldShown_)
+        return;
+    heldShown_ = shown;
+    if (!shown && plain_.isNull()) {
+        QImage img = transparent_ ? MaskKeyColour(Bitmap()) : Bitmap();
+        const QSize target = stretch_ ? size() : PictureSize();
+        if (img.size() != target)
+            img = img.scaled(target, Qt::IgnoreAspectRatio, Qt::FastTransformation);
+        plain_ = QPixmap::fromImage(img);
+    }
 }
 
 bool Image::Hides(const QRect& r) const {
@@ -219,7 +244,10 @@ void TImage::SetPicture(const kit::PreparedPicture& picture) {
     qtkit::PreparedPicture prepared{QSize(picture.size.width, picture.size.height),
                                     picture.transparent,
                                     qtkit::ImageOf(picture.shown),
+                                    {},
                                     {}};
+    for (const kit::PreparedPicture::Held& h : picture.held)
+        prepared.held.push_back({h.pixels, QPoint(h.at.x, h.at.y)});
     if (picture.original)
         prepared.load = [original = picture.original] { return qtkit::ImageOf(original()); };
     else // nothing better to stand for the picture's own pixels
