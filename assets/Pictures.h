@@ -19,6 +19,12 @@ struct Held {
     int left, top;
 };
 
+// A rectangle of a picture's prepared pixels, by itself.
+struct PreparedPart {
+    int left, top, width, height;
+    const uint32_t* pixels; // width x height
+};
+
 struct Prepared {
     const char* name;  // as the manifest names it
     const char* file;  // the BMP in assets/
@@ -33,6 +39,11 @@ struct Prepared {
     // The pictures these pixels show over the picture itself; none: nullptr.
     const Held* held;
     int heldCount;
+    // Where a few rectangles hold every pixel of it that is drawn at all,
+    // those rectangles by themselves, which show it without touching the
+    // rest of `pixels`; none: nullptr.
+    const PreparedPart* parts;
+    int partCount;
 };
 
 struct IconImage {

@@ -148,6 +148,40 @@ private slots:
         QVERIFY2(diff.isEmpty(), qPrintable(diff));
     }
 
+    // A picture shown in parts: they hold every pixel it draws, each the
+    // picture's own pixels there, in a quarter of it at most; the frame,
+    // whose rings are all it draws, is one.
+    void partsHoldEveryDrawnPixel() {
+        QVERIFY(pictures::Find("Waku")->partCount > 0);
+        for (int i = 0; i < pictures::PreparedCount; ++i) {
+            const pictures::Prepared& p = pictures::PreparedPictures[i];
+            if (!p.partCount)
+                continue;
+            QVERIFY2(p.keyed, p.name);
+            const QImage shown = pictures::images::Shown(p);
+            QRegion parts;
+            qint64 area = 0;
+            for (int j = 0; j < p.partCount; ++j) {
+                const pictures::PreparedPart& part = p.parts[j];
+                const QRect r(part.left, part.top, part.width, part.height);
+                QVERIFY(shown.rect().contains(r));
+                const QImage own(reinterpret_cast<const uchar*>(part.pixels), part.width,
+                                 part.height, qsizetype(part.width) * 4,
+                                 QImage::Format_ARGB32_Premultiplied);
+                QCOMPARE(own, shown.copy(r));
+                parts += r;
+                area += qint64(r.width()) * r.height();
+            }
+            QVERIFY(4 * area <= qint64(shown.width()) * shown.height());
+            for (int y = 0; y < shown.height(); ++y)
+                for (int x = 0; x < shown.width(); ++x)
+                    if (qAlpha(shown.pixel(x, y)))
+                        QVERIFY2(
+                            parts.contains(QPoint(x, y)),
+                            qPrintable(QStringLiteral("%1 (%2,%3)").arg(p.name).arg(x).arg(y)));
+        }
+    }
+
     // The ground holds what the manifest says, where it says, and only the
     // ground's base holds anything.
     void groundHoldsTheManifestsPictures() {

@@ -623,6 +623,38 @@ private slots:
         QVERIFY(onScreen != before); // it changed: the comparison above can fail
     }
 
+    // A see-through picture prepared in parts is shown from the parts alone
+    // (here the whole says otherwise), where it is shown as prepared.
+    void preparedPictureInParts() {
+        QImage whole(20, 10, QImage::Format_ARGB32_Premultiplied);
+        whole.fill(qRgb(0xFF, 0, 0)); // not what is shown
+        QImage left(4, 10, QImage::Format_ARGB32_Premultiplied), right = left;
+        left.fill(qRgb(0x10, 0x20, 0x30));
+        right.fill(qRgb(0x40, 0x50, 0x60));
+        qtkit::PreparedPicture prepared{QSize(20, 10), true, whole, [whole] { return whole; }};
+        prepared.parts = {{QPoint(0, 0), left}, {QPoint(16, 0), right}};
+        TForm form;
+        QWidget& w = *Widget(&form);
+        w.setFixedSize(20, 10);
+        QPalette pal;
+        pal.setColor(QPalette::Window, QColor(0xEE, 0xEE, 0xEE));
+        w.setPalette(pal);
+        auto* img = Widget(new TImage(form));
+        img->SetTransparent(true);
+        img->SetAutoSize(true);
+        img->SetPicture(prepared);
+        QVERIFY(img->ShowsPrepared());
+        const QImage shot = w.grab().toImage().convertToFormat(QImage::Format_RGB32);
+        QCOMPARE(shot.pixel(1, 1), qRgb(0x10, 0x20, 0x30));
+        QCOMPARE(shot.pixel(18, 8), qRgb(0x40, 0x50, 0x60));
+        QCOMPARE(shot.pixel(10, 5), qRgb(0xEE, 0xEE, 0xEE)); // between them nothing
+        // Shown otherwise than prepared (opaque), from its own pixels.
+        img->SetTransparent(false);
+        QVERIFY(!img->ShowsPrepared());
+        QCOMPARE(w.grab().toImage().convertToFormat(QImage::Format_RGB32).pixel(10, 5),
+                 qRgb(0xFF, 0, 0));
+    }
+
     // The window hears when an assistive tool starts listening, as long as
     // it asks to.
     void listening() {

@@ -91,6 +91,14 @@ struct PreparedPicture {
         Point at;
     };
     std::vector<Held> held = {};
+    // Where a few rectangles of a see-through picture hold every pixel it
+    // draws: those rectangles of `shown`, each with its pixels by itself,
+    // which a kit may show instead, without touching the rest of `shown`.
+    struct Part {
+        Rect rect;
+        Bitmap pixels;
+    };
+    std::vector<Part> parts = {};
 };
 
 // One image of the window's icon: square, premultiplied ARGB32.

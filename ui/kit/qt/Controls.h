@@ -120,6 +120,9 @@ struct PreparedPicture {
         QPoint at;
     };
     std::vector<Held> held = {};
+    // Where a few rectangles hold every pixel it draws, those by themselves,
+    // at their places in `shown`: shown instead of it.
+    std::vector<std::pair<QPoint, QImage>> parts = {};
 };
 
 // A picture control without input. Its picture is prepared for display when
@@ -181,6 +184,7 @@ private:
     PreparedPicture prepared_;
     QSize blank_; // a new white bitmap of this size, not made yet
     QPixmap shown_;
+    std::vector<std::pair<QPoint, QPixmap>> shownParts_; // painted instead of shown_
     mutable QPixmap plain_;         // without the held pictures, made when first needed
     mutable bool heldShown_ = true; // shown_ rather than plain_
     qtkit::Canvas canvas_{this};

@@ -27,6 +27,7 @@ void Canvas::CopyRect(const QRect& dest, Canvas& source, const QRect& sourceRect
         if (to.transparent_ == from.transparent_ && to.stretch_ == from.stretch_ &&
             to.size() == from.size() && !from.shown_.isNull()) {
             to.shown_ = from.shown_;
+            to.shownParts_ = from.shownParts_;
             to.showsPrepared_ = from.showsPrepared_;
             to.opaque_ = from.opaque_;
             to.Changed(to.rect());
@@ -113,6 +114,7 @@ void Image::SetTransparent(bool on) {
 void Image::PictureChanged() {
     const QSize own = PictureSize();
     showsPrepared_ = false;
+    shownParts_.clear();
     plain_ = QPixmap();
     heldShown_ = true; // until the form finds otherwise
     if (own.isEmpty()) {
@@ -126,8 +128,11 @@ void Image::PictureChanged() {
     const QSize target = stretch_ ? size() : own;
     if (prepared_.load && prepared_.transparent == transparent_ &&
         Covers(prepared_.shown.size(), target)) {
-        // Already in the pixmap's own format: the pixmap wraps the pixels.
-        shown_ = QPixmap::fromImage(prepared_.shown);
+        // Already in the pixmap's own format: the pixmap wraps the pixels,
+        // touching none of them (Qt would look for a see-through pixel).
+        shown_ = QPixmap::fromImage(prepared_.shown, Qt::NoOpaqueDetection);
+        for (const auto& [at, part] : prepared_.parts)
+            shownParts_.emplace_back(at, QPixmap::fromImage(part, Qt::NoOpaqueDetection));
         showsPrepared_ = true;
     } else {
         QImage img = transparent_ ? MaskKeyColour(Bitmap()) : Bitmap();
@@ -161,6 +166,14 @@ void Image::moveEvent(QMoveEvent* event) {
 }
 
 void Image::PaintOn(QPainter& p, QPoint at, const QRect& clip) const {
+    if (!shownParts_.empty()) {
+        for (const auto& [place, part] : shownParts_) {
+            const QRect r = clip.translated(-at - place) & part.rect();
+            if (!r.isEmpty())
+                p.drawPixmap(r.topLeft() + at + place, part, r);
+        }
+        return;
+    }
     const QPixmap& pixels = heldShown_ ? shown_ : plain_;
     if (pixels.isNull())
         return;
@@ -245,7 +258,11 @@ void TImage::SetPicture(const kit::PreparedPicture& picture) {
                                     picture.transparent,
                                     qtkit::ImageOf(picture.shown),
                                     {},
+                                    {},
                                     {}};
+    for (const kit::PreparedPicture::Part& part : picture.parts)
+        prepared.parts.emplace_back(QPoint(part.rect.left, part.rect.top),
+                                    qtkit::ImageOf(part.pixels));
     for (const kit::PreparedPicture::Held& h : picture.held)
         prepared.held.push_back({h.pixels, QPoint(h.at.x, h.at.y)});
     if (picture.original)
