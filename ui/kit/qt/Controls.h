@@ -216,6 +216,10 @@ public:
     bool Transparent() const { return !filled_; }
     // Whether the caption is laid out from its font's digits shaped once.
     bool ShapedOnce() const { return !Laid().glyphs.isEmpty(); }
+    // Has the font engine draw every digit once, at `ratio`, where the
+    // caption is laid out from them: a new digit then costs a turn nothing
+    // but drawing it.
+    void DrawDigitsAhead(qreal ratio) const;
 
     void PaintOn(QPainter& p, QPoint at, const QRect& clip) const override;
     bool Hides(const QRect& r) const override;
@@ -390,6 +394,7 @@ private:
     std::vector<QWidget*> windowed_;
     bool layersKnown_ = false;
     std::vector<QRect> pending_; // painted as they stand at the next paint
+    bool digitsDrawn_ = false;   // the labels' digits drawn ahead, after the first paint
 };
 
 } // namespace qtkit

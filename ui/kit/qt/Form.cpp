@@ -192,6 +192,15 @@ void Form::paintEvent(QPaintEvent* event) {
         p.setClipRect(r);
         PaintRect(p, r);
     }
+    // Once the first frame is out: the counters' digits drawn ahead.
+    if (!digitsDrawn_ && p.device()->devType() == QInternal::Widget) {
+        digitsDrawn_ = true;
+        QTimer::singleShot(0, this, [this] {
+            for (const Layer& l : Layers())
+                if (const auto* label = dynamic_cast<const Label*>(l.widget))
+                    label->DrawDigitsAhead(devicePixelRatio());
+        });
+    }
 }
 
 void Form::PaintRect(QPainter& p, const QRect& r) {

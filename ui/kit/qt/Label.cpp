@@ -281,12 +281,60 @@ void Label::PaintOn(QPainter& p, QPoint at, const QRect& clip) const {
     p.setPen(palette().color(QPalette::WindowText));
     const QPoint baseline = at + Baseline(line.advance);
     if (!line.glyphs.isEmpty()) {
-        p.drawGlyphRun(baseline, line.glyphs);
+        // Only the glyphs that reach into the clip: a counter repaints one
+        // digit, and the others cost as much as it, clipped away.
+        const QRect within = clip.translated(-baseline);
+        std::size_t reaching = 0;
+        for (const QRect& ink : line.inks)
+            reaching += ink.intersects(within);
+        if (reaching == line.inks.size()) {
+            p.drawGlyphRun(baseline, line.glyphs);
+        } else if (reaching) {
+            const QList<quint32> glyphs = line.glyphs.glyphIndexes();
+            const QList<QPointF> positions = line.glyphs.positions();
+            QList<quint32> someGlyphs;
+            QList<QPointF> somePositions;
+            for (std::size_t i = 0; i < line.inks.size(); ++i) {
+                if (line.inks[i].intersects(within)) {
+                    someGlyphs.append(glyphs[qsizetype(i)]);
+                    somePositions.append(positions[qsizetype(i)]);
+                }
+            }
+            QGlyphRun some = line.glyphs;
+            some.setGlyphIndexes(someGlyphs);
+            some.setPositions(somePositions);
+            p.drawGlyphRun(baseline, some);
+        }
     } else {
         p.setFont(font());
         p.drawText(baseline, caption_);
     }
     p.restore();
+}
+
+void Label::DrawDigitsAhead(qreal ratio) const {
+    if (!ShapedOnce())
+        return;
+    const ShapedDigits& digits = DigitsOf(font());
+    QList<quint32> glyphs;
+    QList<QPointF> positions;
+    qreal x = 0;
+    for (int c = 0; c < DigitCount; ++c) {
+        glyphs.append(digits.glyph[c]);
+        positions.append(QPointF(x, 0));
+        x += digits.advance[c];
+    }
+    QGlyphRun run;
+    run.setRawFont(digits.raw);
+    run.setGlyphIndexes(glyphs);
+    run.setPositions(positions);
+    // On one pixel: the engine renders and keeps every glyph, the pixel
+    // keeps next to nothing of them.
+    QImage pixel(1, 1, QImage::Format_ARGB32_Premultiplied);
+    pixel.setDevicePixelRatio(ratio);
+    QPainter p(&pixel);
+    p.setPen(palette().color(QPalette::WindowText));
+    p.drawGlyphRun(QPointF(0, ascent_), run);
 }
 
 bool Label::Hides(const QRect& r) const {
