@@ -14,6 +14,7 @@
 
 #include <climits>
 #include <map>
+#include <utility>
 
 using namespace patamoko;
 using uitest::Keypad;
@@ -133,6 +134,29 @@ private slots:
         QVERIFY(Iface(Widget(Form1->Memo1))->state().invisible);
         QCOMPARE(Spoken(Widget(Form1->Button1), QAccessible::Description),
                  "説明文を盤面の上に表示します。もう一度押すと消えます。");
+    }
+
+    // A cell a turn empties or fills is told as Qt tells a widget hidden or
+    // shown (the form alone hides it): stage 1's piece, turned from cell
+    // 20 to cell 10.
+    void cellsToldShownAndHidden() {
+        using Told = std::pair<const QObject*, QAccessible::Event>;
+        static std::vector<Told> shows;
+        shows.clear();
+        Play("22");
+        const QAccessible::UpdateHandler previous =
+            QAccessible::installUpdateHandler([](QAccessibleEvent* e) {
+                if (e->type() == QAccessible::ObjectShow || e->type() == QAccessible::ObjectHide)
+                    shows.emplace_back(e->object(), e->type());
+            });
+        Keypad('6');
+        QAccessible::installUpdateHandler(previous);
+        const QObject* from = Widget(Form1->Ban20);
+        const QObject* to = Widget(Form1->Ban10);
+        QCOMPARE(shows, (std::vector<Told>{{to, QAccessible::ObjectShow},
+                                           {from, QAccessible::ObjectHide}}));
+        QVERIFY(Iface(Widget(Form1->Ban20))->state().invisible);
+        QVERIFY(!Iface(Widget(Form1->Ban10))->state().invisible);
     }
 
     // The unit labels say what they show; their stored hints, which speak

@@ -623,6 +623,47 @@ private slots:
         QVERIFY(onScreen != before); // it changed: the comparison above can fail
     }
 
+    // A picture its form hides is not there for the player: not painted,
+    // not under the mouse (nor its hint), invisible to assistive
+    // technology; hidden by Qt itself just the same; and shown again.
+    void hiddenPictureIsNotThere() {
+        TForm form;
+        QWidget& w = *Widget(&form);
+        w.setFixedSize(40, 40);
+        QImage red(20, 20, QImage::Format_RGB32);
+        red.fill(qRgb(0xFF, 0, 0));
+        auto* picture = new TImage(form);
+        picture->SetBounds(10, 10, 20, 20);
+        picture->SetHint("赤");
+        Widget(picture)->SetPicture(red);
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        const auto shownAt = [&w] { return OnScreen(w).pixel(15, 15) == qRgb(0xFF, 0, 0); };
+        QVERIFY(shownAt());
+        QCOMPARE(w.childAt(15, 15), Widget(picture));
+
+        picture->SetVisible(false);
+        QCoreApplication::processEvents();
+        QVERIFY(!picture->Visible());
+        QVERIFY(!shownAt());
+        QCOMPARE(w.childAt(15, 15), nullptr);
+        QVERIFY(QAccessible::queryAccessibleInterface(Widget(picture))->state().invisible);
+
+        picture->SetVisible(true);
+        QCoreApplication::processEvents();
+        QVERIFY(picture->Visible() && shownAt());
+        QCOMPARE(w.childAt(15, 15), Widget(picture));
+        QVERIFY(!QAccessible::queryAccessibleInterface(Widget(picture))->state().invisible);
+
+        Widget(picture)->hide(); // Qt's own way
+        QCoreApplication::processEvents();
+        QVERIFY(!picture->Visible());
+        QVERIFY(!shownAt());
+        picture->SetVisible(true);
+        QCoreApplication::processEvents();
+        QVERIFY(picture->Visible() && shownAt());
+    }
+
     // A see-through picture prepared in parts is shown from the parts alone
     // (here the whole says otherwise), where it is shown as prepared.
     void preparedPictureInParts() {

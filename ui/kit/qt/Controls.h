@@ -64,13 +64,21 @@ class Form;
 // form, it is painted by the form, with all the others, in one pass from
 // the bottom up (Form::paintEvent), and only tells the form where it
 // changed; made on any other widget (as tests make them), it paints itself.
+// On a form it is shown and hidden by the form alone (SetShowing): the widget
+// stays shown to Qt, left out of the form's painting and of Qt's finding
+// of the widget under the mouse while hidden. Qt's own showing and hiding
+// of a child costs a turn more than drawing its pixels.
 class Graphic {
 public:
     virtual ~Graphic() = default;
+    // Shown on its form (and not hidden by Qt).
+    bool Showing() const;
+    void SetShowing(bool shown);
     // Paints what the control shows inside `clip` (in its parent's
     // coordinates, within the control) with `p`, whose origin is the
-    // parent's; the control stands at `at` there.
-    virtual void PaintOn(QPainter& p, QPoint at, const QRect& clip) const = 0;
+    // parent's; the control stands at `at` there. Returns whether it set
+    // the painter's clip (to `clip`), which it leaves so.
+    virtual bool PaintOn(QPainter& p, QPoint at, const QRect& clip) const = 0;
     // Whether the control's own pixels hide all of `r` (in its own
     // coordinates): nothing below it there needs painting.
     virtual bool Hides(const QRect& r) const = 0;
@@ -85,6 +93,7 @@ protected:
 private:
     QWidget* self_ = nullptr;
     Form* form_ = nullptr;
+    bool shown_ = true;
 };
 
 class Image;
@@ -155,7 +164,7 @@ public:
     // parent shows: what lies under it need not be painted.
     bool Opaque() const { return opaque_; }
 
-    void PaintOn(QPainter& p, QPoint at, const QRect& clip) const override;
+    bool PaintOn(QPainter& p, QPoint at, const QRect& clip) const override;
     bool Hides(const QRect& r) const override;
 
     // The pixels it shows as prepared (nullptr: none), which a picture
@@ -221,7 +230,7 @@ public:
     // but drawing it.
     void DrawDigitsAhead(qreal ratio) const;
 
-    void PaintOn(QPainter& p, QPoint at, const QRect& clip) const override;
+    bool PaintOn(QPainter& p, QPoint at, const QRect& clip) const override;
     bool Hides(const QRect& r) const override;
 
 protected:
@@ -245,7 +254,7 @@ private:
     QPoint Baseline(int advance) const;
     // The pixels the caption can touch, in the label: all of them, or those
     // of the glyphs that `other` does not have at the same place.
-    QRegion Inked(const Line& line, const Line* other = nullptr) const;
+    void Inked(const Line& line, const Line* other, std::vector<QRect>& out) const;
     void FitText();
 
     QString caption_;
@@ -387,11 +396,13 @@ private:
     bool Merges(const QRect& a, const QRect& b);
     // The controls with a window of their own, above the pictures and labels.
     const std::vector<QWidget*>& Windowed();
-    void PaintRect(QPainter& p, const QRect& r);
+    // `alone`: the only rectangle painted, clipped to nothing less.
+    void PaintRect(QPainter& p, const QRect& r, bool alone);
 
     std::vector<QWidget*> keyboardOrder_;
     std::vector<Layer> layers_;
     std::vector<QWidget*> windowed_;
+    std::vector<std::size_t> bases_; // the pictures among the layers
     bool layersKnown_ = false;
     std::vector<QRect> pending_; // painted as they stand at the next paint
     bool digitsDrawn_ = false;   // the labels' digits drawn ahead, after the first paint

@@ -3,6 +3,7 @@
 #include "Accessible.h"
 #include "Fonts.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QEvent>
 #include <QMoveEvent>
@@ -31,8 +32,32 @@ void Graphic::BeGraphic(QWidget* self) {
 void Graphic::Changed(const QRect& r) {
     if (!form_)
         self_->update(r);
-    else if (self_->isVisible())
+    else if (shown_ && self_->isVisible())
         form_->Dirty(r.translated(self_->pos()));
+}
+
+bool Graphic::Showing() const {
+    return shown_ && !self_->isHidden();
+}
+
+void Graphic::SetShowing(bool shown) {
+    if (!form_ || self_->isHidden()) {
+        self_->setVisible(shown);
+        if (!form_)
+            return;
+    }
+    if (shown == shown_)
+        return;
+    shown_ = shown;
+    // Hidden, the widget under the mouse is what lies below it (its hint
+    // is not shown, the mouse's events go there).
+    self_->setAttribute(Qt::WA_TransparentForMouseEvents, !shown);
+    if (self_->isVisible()) {
+        form_->Dirty(self_->geometry());
+        // Told to assistive technology as Qt tells a widget's showing.
+        QAccessibleEvent event(self_, shown ? QAccessible::ObjectShow : QAccessible::ObjectHide);
+        QAccessible::updateAccessibility(&event);
+    }
 }
 
 // It paints every pixel: where no picture or label hides a place, it fills
@@ -116,13 +141,13 @@ bool Form::eventFilter(QObject* watched, QEvent* event) {
         Dirty(w->geometry());
         break;
     case QEvent::Move:
-        if (w->isVisible()) {
+        if (w->isVisible() && dynamic_cast<Graphic*>(w)->Showing()) {
             Dirty(QRect(static_cast<QMoveEvent*>(event)->oldPos(), w->size()));
             Dirty(w->geometry());
         }
         break;
     case QEvent::Resize:
-        if (w->isVisible()) {
+        if (w->isVisible() && dynamic_cast<Graphic*>(w)->Showing()) {
             Dirty(QRect(w->pos(), static_cast<QResizeEvent*>(event)->oldSize()));
             Dirty(w->geometry());
         }
@@ -141,10 +166,14 @@ const std::vector<Form::Layer>& Form::Layers() {
     if (!layersKnown_) {
         layers_.clear();
         windowed_.clear();
+        bases_.clear();
         for (QObject* o : children()) {
-            if (const auto* g = dynamic_cast<const Graphic*>(o))
-                layers_.push_back({static_cast<QWidget*>(o), g, dynamic_cast<const Image*>(o), -1});
-            else if (o->isWidgetType() && !static_cast<QWidget*>(o)->isWindow())
+            if (const auto* g = dynamic_cast<const Graphic*>(o)) {
+                const auto* image = dynamic_cast<const Image*>(o);
+                if (image) // it may hold the pictures above it
+                    bases_.push_back(layers_.size());
+                layers_.push_back({static_cast<QWidget*>(o), g, image, -1});
+            } else if (o->isWidgetType() && !static_cast<QWidget*>(o)->isWindow())
                 windowed_.push_back(static_cast<QWidget*>(o));
         }
         layersKnown_ = true;
@@ -159,17 +188,17 @@ const std::vector<QWidget*>& Form::Windowed() {
 
 void Form::FindHeld() {
     Layers();
-    for (Layer& l : layers_)
-        l.heldBy = -1;
-    for (std::size_t i = 0; i < layers_.size(); ++i) {
+    for (const std::size_t i : bases_) {
         const Image* base = layers_[i].image;
-        if (!base || base->Held().empty())
+        for (std::size_t j = i + 1; j < layers_.size() && layers_[j].heldBy == int(i); ++j)
+            layers_[j].heldBy = -1;
+        if (base->Held().empty())
             continue;
         const auto& held = base->Held();
         bool there = i + held.size() < layers_.size();
         for (std::size_t j = 0; there && j < held.size(); ++j) {
             const Layer& l = layers_[i + 1 + j];
-            there = l.image && !l.widget->isHidden() &&
+            there = l.image && l.graphic->Showing() &&
                     l.image->PreparedPixels() == held[j].pixels &&
                     l.widget->pos() - base->pos() == held[j].at;
         }
@@ -187,10 +216,13 @@ void Form::paintEvent(QPaintEvent* event) {
     // Rectangle by rectangle, each under a clip of just itself: under the
     // clip of a whole region Qt's raster engine blends span by span instead
     // of blitting, several times slower, and starts its thread pool for
-    // large pictures.
-    for (const QRect& r : event->region()) {
-        p.setClipRect(r);
-        PaintRect(p, r);
+    // large pictures. A region of one rectangle is that clip already.
+    const QRegion& region = event->region();
+    const bool one = region.rectCount() == 1;
+    for (const QRect& r : region) {
+        if (!one)
+            p.setClipRect(r);
+        PaintRect(p, r, one);
     }
     // Once the first frame is out: the counters' digits drawn ahead.
     if (!digitsDrawn_ && p.device()->devType() == QInternal::Widget) {
@@ -203,13 +235,13 @@ void Form::paintEvent(QPaintEvent* event) {
     }
 }
 
-void Form::PaintRect(QPainter& p, const QRect& r) {
+void Form::PaintRect(QPainter& p, const QRect& r, bool alone) {
     const std::vector<Layer>& layers = Layers();
     // From the topmost that hides all of r: nothing under it shows there.
     std::size_t from = layers.size();
     while (from > 0) {
         const Layer& l = layers[from - 1];
-        if (!l.widget->isHidden() && l.graphic->Hides(r.translated(-l.widget->pos())))
+        if (l.graphic->Showing() && l.graphic->Hides(r.translated(-l.widget->pos())))
             break;
         --from;
     }
@@ -226,12 +258,19 @@ void Form::PaintRect(QPainter& p, const QRect& r) {
     for (std::size_t i = from; i < layers.size(); ++i) {
         const Layer& l = layers[i];
         // Shown already by the picture below it, if that was painted here.
-        if (l.widget->isHidden() || (l.heldBy >= 0 && std::size_t(l.heldBy) >= from &&
-                                     !layers[l.heldBy].widget->isHidden()))
+        if (!l.graphic->Showing() ||
+            (l.heldBy >= 0 && std::size_t(l.heldBy) >= from && layers[l.heldBy].graphic->Showing()))
             continue;
         const QRect part = r & l.widget->geometry();
-        if (!part.isEmpty())
-            l.graphic->PaintOn(p, l.widget->pos(), part);
+        if (part.isEmpty())
+            continue;
+        if (l.graphic->PaintOn(p, l.widget->pos(), part)) {
+            // Back to the rectangle's clip.
+            if (alone)
+                p.setClipping(false);
+            else
+                p.setClipRect(r);
+        }
     }
 }
 
@@ -330,7 +369,10 @@ void TControl::SetHeight(int height) {
 }
 
 void TControl::SetVisible(bool visible) {
-    native_->widget->setVisible(visible);
+    if (native_->graphic)
+        native_->graphic->SetShowing(visible);
+    else
+        native_->widget->setVisible(visible);
 }
 
 int TControl::Left() const {
@@ -350,7 +392,7 @@ int TControl::Height() const {
 }
 
 bool TControl::Visible() const {
-    return !native_->widget->isHidden();
+    return native_->graphic ? native_->graphic->Showing() : !native_->widget->isHidden();
 }
 
 void TControl::SetHint(const kit::Text& hint) {

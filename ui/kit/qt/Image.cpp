@@ -165,21 +165,23 @@ void Image::moveEvent(QMoveEvent* event) {
         PictureChanged();
 }
 
-void Image::PaintOn(QPainter& p, QPoint at, const QRect& clip) const {
+bool Image::PaintOn(QPainter& p, QPoint at, const QRect& clip) const {
+    // Only the pixels inside the clip, so no clip is needed.
     if (!shownParts_.empty()) {
         for (const auto& [place, part] : shownParts_) {
             const QRect r = clip.translated(-at - place) & part.rect();
             if (!r.isEmpty())
                 p.drawPixmap(r.topLeft() + at + place, part, r);
         }
-        return;
+        return false;
     }
     const QPixmap& pixels = heldShown_ ? shown_ : plain_;
     if (pixels.isNull())
-        return;
+        return false;
     const QRect r = clip.translated(-at) & pixels.rect();
     if (!r.isEmpty())
         p.drawPixmap(r.topLeft() + at, pixels, r);
+    return false;
 }
 
 const void* Image::PreparedPixels() const {

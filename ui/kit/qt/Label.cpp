@@ -197,36 +197,42 @@ QPoint Label::Baseline(int advance) const {
     return {left, top + ascent_};
 }
 
-QRegion Label::Inked(const Line& line, const Line* other) const {
+void Label::Inked(const Line& line, const Line* other, std::vector<QRect>& out) const {
     const QPoint at = Baseline(line.advance);
-    if (!other || line.glyphs.isEmpty() || other->glyphs.isEmpty())
-        return QRegion(line.ink.translated(at) & rect());
+    if (!other || line.glyphs.isEmpty() || other->glyphs.isEmpty()) {
+        out.push_back(line.ink.translated(at) & rect());
+        return;
+    }
     // Only the glyphs the other line does not draw at the same place.
     const QPoint otherAt = Baseline(other->advance);
     const QList<quint32> glyphs = line.glyphs.glyphIndexes();
     const QList<QPointF> positions = line.glyphs.positions();
     const QList<quint32> otherGlyphs = other->glyphs.glyphIndexes();
     const QList<QPointF> otherPositions = other->glyphs.positions();
-    QRegion region;
     for (qsizetype i = 0; i < glyphs.size(); ++i) {
         bool same = false;
         for (qsizetype j = 0; j < otherGlyphs.size() && !same; ++j)
             same = otherGlyphs[j] == glyphs[i] && otherPositions[j] + otherAt == positions[i] + at;
         if (!same)
-            region += line.inks[i].translated(at) & rect();
+            out.push_back(line.inks[std::size_t(i)].translated(at) & rect());
     }
-    return region;
 }
 
 void Label::SetCaption(const QString& caption) {
     if (caption == caption_)
         return;
-    const Line before = Laid();
+    Laid();
+    const Line before = std::move(line_);
+    line_.valid = false;
     caption_ = caption;
     FitText();
     const Line& after = Laid();
-    for (const QRect& r : Inked(before, &after) + Inked(after, &before))
-        Changed(r);
+    std::vector<QRect> changed;
+    Inked(before, &after, changed);
+    Inked(after, &before, changed);
+    for (const QRect& r : changed)
+        if (!r.isEmpty())
+            Changed(r);
     if (accessibleName().isEmpty() && QAccessible::isActive()) {
         QAccessibleEvent event(this, QAccessible::NameChanged);
         QAccessible::updateAccessibility(&event);
@@ -269,24 +275,33 @@ void Label::changeEvent(QEvent* event) {
     }
 }
 
-void Label::PaintOn(QPainter& p, QPoint at, const QRect& clip) const {
+bool Label::PaintOn(QPainter& p, QPoint at, const QRect& clip) const {
     if (filled_ && OnForm())
         p.fillRect(clip, palette().brush(backgroundRole()));
     if (caption_.isEmpty())
-        return;
+        return false;
     const Line& line = Laid();
-    // Drawn clipped to the label's box, as a widget of its own is.
-    p.save();
-    p.setClipRect(clip, Qt::IntersectClip);
     p.setPen(palette().color(QPalette::WindowText));
     const QPoint baseline = at + Baseline(line.advance);
+    bool clipped = false;
     if (!line.glyphs.isEmpty()) {
         // Only the glyphs that reach into the clip: a counter repaints one
-        // digit, and the others cost as much as it, clipped away.
+        // digit, and the others cost as much as it, clipped away. Drawn
+        // clipped to the label's box, as a widget of its own is, and to
+        // what is being painted, unless they lie inside both.
         const QRect within = clip.translated(-baseline);
         std::size_t reaching = 0;
-        for (const QRect& ink : line.inks)
-            reaching += ink.intersects(within);
+        bool inside = true;
+        for (const QRect& ink : line.inks) {
+            if (ink.intersects(within)) {
+                ++reaching;
+                inside = inside && within.contains(ink);
+            }
+        }
+        if (!inside) {
+            p.setClipRect(clip);
+            clipped = true;
+        }
         if (reaching == line.inks.size()) {
             p.drawGlyphRun(baseline, line.glyphs);
         } else if (reaching) {
@@ -306,10 +321,12 @@ void Label::PaintOn(QPainter& p, QPoint at, const QRect& clip) const {
             p.drawGlyphRun(baseline, some);
         }
     } else {
+        p.setClipRect(clip);
+        clipped = true;
         p.setFont(font());
         p.drawText(baseline, caption_);
     }
-    p.restore();
+    return clipped;
 }
 
 void Label::DrawDigitsAhead(qreal ratio) const {
@@ -344,7 +361,9 @@ bool Label::Hides(const QRect& r) const {
 // Alone, not on a form.
 void Label::paintEvent(QPaintEvent* event) {
     QPainter p(this);
-    PaintOn(p, QPoint(0, 0), event->rect() & rect());
+    for (const QRect& r : event->region())
+        if (PaintOn(p, QPoint(0, 0), r & rect()))
+            p.setClipping(false);
 }
 
 } // namespace qtkit
