@@ -200,7 +200,8 @@ kit::Bitmap ShownPixels(const pictures::Prepared& picture) {
             picture.shownHeight,
             picture.keyed ? kit::PixelFormat::Argb32Premultiplied : kit::PixelFormat::Rgb32,
             picture.pixels,
-            {}};
+            {},
+            picture.name};
 }
 
 kit::PreparedPicture LoadPicture(const char* name) {
