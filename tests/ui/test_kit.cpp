@@ -664,6 +664,47 @@ private slots:
         QVERIFY(picture->Visible() && shownAt());
     }
 
+    // On a device that enlarges by 2, a picture shows exactly what Qt's own
+    // enlargement of it shows, opaque or see-through, also cut by the
+    // painted rectangle, and again at the next paint.
+    void pictureEnlargedAsQtEnlargesIt() {
+        QImage art(7, 5, QImage::Format_ARGB32_Premultiplied);
+        for (int y = 0; y < art.height(); ++y)
+            for (int x = 0; x < art.width(); ++x)
+                art.setPixel(x, y, (x + y) % 3 ? qRgba(0x20 * x, 0x30 * y, 0x80, 0xFF) : 0);
+        for (const bool see : {false, true}) {
+            TForm form;
+            QWidget& w = *Widget(&form);
+            w.setFixedSize(20, 12);
+            w.setPalette(QPalette(QColor(0x40, 0x90, 0x40)));
+            auto* picture = new TImage(form);
+            picture->SetBounds(3, 2, 7, 5);
+            const QImage pixels = see ? art : art.convertToFormat(QImage::Format_RGB32);
+            Widget(picture)->SetPicture(pixels);
+            picture->SetTransparent(see);
+            const QPixmap shown = Widget(picture)->Shown();
+            for (const QRect part : {QRect(0, 0, 20, 12), QRect(4, 3, 3, 2)}) {
+                // What Qt shows: the pixmap drawn enlarged, over the ground.
+                QImage expected(40, 24, QImage::Format_RGB32);
+                expected.setDevicePixelRatio(2);
+                {
+                    QPainter p(&expected);
+                    p.fillRect(0, 0, 20, 12, QColor(0x40, 0x90, 0x40));
+                    p.drawPixmap(QPoint(3, 2), shown);
+                }
+                for (int pass = 0; pass < 2; ++pass) {
+                    QImage got(40, 24, QImage::Format_RGB32);
+                    got.setDevicePixelRatio(2);
+                    got.fill(Qt::black);
+                    w.render(&got, part.topLeft(), QRegion(part));
+                    for (int y = part.top() * 2; y <= part.bottom() * 2 + 1; ++y)
+                        for (int x = part.left() * 2; x <= part.right() * 2 + 1; ++x)
+                            QCOMPARE(got.pixel(x, y), expected.pixel(x, y));
+                }
+            }
+        }
+    }
+
     // A see-through picture prepared in parts is shown from the parts alone
     // (here the whole says otherwise), where it is shown as prepared.
     void preparedPictureInParts() {

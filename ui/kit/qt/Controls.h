@@ -196,6 +196,11 @@ private:
     std::vector<std::pair<QPoint, QPixmap>> shownParts_; // painted instead of shown_
     mutable QPixmap plain_;         // without the held pictures, made when first needed
     mutable bool heldShown_ = true; // shown_ rather than plain_
+    // Drawn on a device that enlarges by a whole number: the pixmap painted
+    // there, enlarged once at the first paint (by its cache key).
+    const QPixmap& Enlarged(const QPixmap& pixels, int ratio) const;
+    void Draw(QPainter& p, QPoint at, const QPixmap& pixels, const QRect& r) const;
+    mutable std::vector<std::pair<qint64, QPixmap>> enlarged_;
     qtkit::Canvas canvas_{this};
     bool autoSize_ = false;
     bool stretch_ = false;

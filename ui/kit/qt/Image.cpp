@@ -2,9 +2,11 @@
 
 #include "KeyColour.h"
 
+#include <QPaintEngine>
 #include <QPaintEvent>
 #include <QPainter>
 
+#include <cstring>
 #include <memory>
 
 namespace qtkit {
@@ -116,6 +118,7 @@ void Image::PictureChanged() {
     showsPrepared_ = false;
     shownParts_.clear();
     plain_ = QPixmap();
+    enlarged_.clear();
     heldShown_ = true; // until the form finds otherwise
     if (own.isEmpty()) {
         shown_ = QPixmap();
@@ -171,7 +174,7 @@ bool Image::PaintOn(QPainter& p, QPoint at, const QRect& clip) const {
         for (const auto& [place, part] : shownParts_) {
             const QRect r = clip.translated(-at - place) & part.rect();
             if (!r.isEmpty())
-                p.drawPixmap(r.topLeft() + at + place, part, r);
+                Draw(p, at + place, part, r);
         }
         return false;
     }
@@ -180,8 +183,56 @@ bool Image::PaintOn(QPainter& p, QPoint at, const QRect& clip) const {
         return false;
     const QRect r = clip.translated(-at) & pixels.rect();
     if (!r.isEmpty())
-        p.drawPixmap(r.topLeft() + at, pixels, r);
+        Draw(p, at, pixels, r);
     return false;
+}
+
+// Rectangle `r` of `pixels` at `at`. On a device that enlarges by a whole
+// number, Qt would enlarge the pixels again on every paint: they are
+// enlarged once, at the first paint, each pixel to a square of the same
+// pixel (as Qt enlarges them), and then copied as they are.
+void Image::Draw(QPainter& p, QPoint at, const QPixmap& pixels, const QRect& r) const {
+    // The pixels painted into, also where the painter is redirected.
+    const qreal ratio = p.paintEngine()->paintDevice()->devicePixelRatio();
+    const int n = qRound(ratio);
+    const QTransform& t = p.worldTransform(); // whole pixels apart at most
+    if (n > 1 && ratio == n && t.type() <= QTransform::TxTranslate && t.dx() == qRound(t.dx()) &&
+        t.dy() == qRound(t.dy()) && pixels.depth() == 32) {
+        const QPixmap& big = Enlarged(pixels, n);
+        p.drawPixmap(QPointF(r.topLeft() + at), big,
+                     QRectF(r.x() * n, r.y() * n, r.width() * n, r.height() * n));
+        return;
+    }
+    p.drawPixmap(r.topLeft() + at, pixels, r);
+}
+
+const QPixmap& Image::Enlarged(const QPixmap& pixels, int ratio) const {
+    const qint64 key = pixels.cacheKey();
+    for (const auto& [k, big] : enlarged_)
+        if (k == key && big.devicePixelRatio() == ratio)
+            return big;
+    const QImage small = pixels.toImage();
+    QImage big(small.width() * ratio, small.height() * ratio, small.format());
+    const int w = small.width();
+    const std::size_t line = std::size_t(big.width()) * 4;
+    for (int y = 0; y < small.height(); ++y) {
+        const auto* from = reinterpret_cast<const quint32*>(small.constScanLine(y));
+        uchar* first = big.bits() + std::size_t(y) * ratio * big.bytesPerLine();
+        auto* to = reinterpret_cast<quint32*>(first);
+        if (ratio == 2) {
+            for (int x = 0; x < w; ++x)
+                to[2 * x] = to[2 * x + 1] = from[x];
+        } else {
+            for (int x = 0; x < w; ++x)
+                for (int k = 0; k < ratio; ++k)
+                    to[x * ratio + k] = from[x];
+        }
+        for (int k = 1; k < ratio; ++k)
+            std::memcpy(first + std::size_t(k) * big.bytesPerLine(), first, line);
+    }
+    big.setDevicePixelRatio(ratio);
+    enlarged_.emplace_back(key, QPixmap::fromImage(std::move(big), Qt::NoOpaqueDetection));
+    return enlarged_.back().second;
 }
 
 const void* Image::PreparedPixels() const {
