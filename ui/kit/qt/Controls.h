@@ -198,7 +198,7 @@ private:
     mutable bool heldShown_ = true; // shown_ rather than plain_
     // Drawn on a device that enlarges by a whole number: the pixmap painted
     // there, enlarged once at the first paint (by its cache key).
-    const QPixmap& Enlarged(const QPixmap& pixels, int ratio) const;
+    const QPixmap& AtRatio(const QPixmap& pixels, int ratio) const;
     void Draw(QPainter& p, QPoint at, const QPixmap& pixels, const QRect& r) const;
     mutable std::vector<std::pair<qint64, QPixmap>> enlarged_;
     qtkit::Canvas canvas_{this};

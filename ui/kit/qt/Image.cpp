@@ -198,7 +198,7 @@ void Image::Draw(QPainter& p, QPoint at, const QPixmap& pixels, const QRect& r) 
     const QTransform& t = p.worldTransform(); // whole pixels apart at most
     if (n > 1 && ratio == n && t.type() <= QTransform::TxTranslate && t.dx() == qRound(t.dx()) &&
         t.dy() == qRound(t.dy()) && pixels.depth() == 32) {
-        const QPixmap& big = Enlarged(pixels, n);
+        const QPixmap& big = AtRatio(pixels, n);
         p.drawPixmap(QPointF(r.topLeft() + at), big,
                      QRectF(r.x() * n, r.y() * n, r.width() * n, r.height() * n));
         return;
@@ -206,30 +206,12 @@ void Image::Draw(QPainter& p, QPoint at, const QPixmap& pixels, const QRect& r) 
     p.drawPixmap(r.topLeft() + at, pixels, r);
 }
 
-const QPixmap& Image::Enlarged(const QPixmap& pixels, int ratio) const {
+const QPixmap& Image::AtRatio(const QPixmap& pixels, int ratio) const {
     const qint64 key = pixels.cacheKey();
     for (const auto& [k, big] : enlarged_)
         if (k == key && big.devicePixelRatio() == ratio)
             return big;
-    const QImage small = pixels.toImage();
-    QImage big(small.width() * ratio, small.height() * ratio, small.format());
-    const int w = small.width();
-    const std::size_t line = std::size_t(big.width()) * 4;
-    for (int y = 0; y < small.height(); ++y) {
-        const auto* from = reinterpret_cast<const quint32*>(small.constScanLine(y));
-        uchar* first = big.bits() + std::size_t(y) * ratio * big.bytesPerLine();
-        auto* to = reinterpret_cast<quint32*>(first);
-        if (ratio == 2) {
-            for (int x = 0; x < w; ++x)
-                to[2 * x] = to[2 * x + 1] = from[x];
-        } else {
-            for (int x = 0; x < w; ++x)
-                for (int k = 0; k < ratio; ++k)
-                    to[x * ratio + k] = from[x];
-        }
-        for (int k = 1; k < ratio; ++k)
-            std::memcpy(first + std::size_t(k) * big.bytesPerLine(), first, line);
-    }
+    QImage big = qtkit::Enlarged(pixels.toImage(), ratio);
     big.setDevicePixelRatio(ratio);
     enlarged_.emplace_back(key, QPixmap::fromImage(std::move(big), Qt::NoOpaqueDetection));
     return enlarged_.back().second;
@@ -287,6 +269,28 @@ QImage ImageOf(const kit::Bitmap& b) {
         bits, b.width, b.height, stride, format,
         [](void* keep) { delete static_cast<std::shared_ptr<const void>*>(keep); },
         new std::shared_ptr<const void>(b.keep));
+}
+
+QImage Enlarged(const QImage& small, int ratio) {
+    QImage big(small.size() * ratio, small.format());
+    const int w = small.width();
+    const std::size_t line = std::size_t(big.width()) * 4;
+    for (int y = 0; y < small.height(); ++y) {
+        const auto* from = reinterpret_cast<const quint32*>(small.constScanLine(y));
+        uchar* first = big.bits() + std::size_t(y) * ratio * big.bytesPerLine();
+        auto* to = reinterpret_cast<quint32*>(first);
+        if (ratio == 2) {
+            for (int x = 0; x < w; ++x)
+                to[2 * x] = to[2 * x + 1] = from[x];
+        } else {
+            for (int x = 0; x < w; ++x)
+                for (int k = 0; k < ratio; ++k)
+                    to[x * ratio + k] = from[x];
+        }
+        for (int k = 1; k < ratio; ++k)
+            std::memcpy(first + std::size_t(k) * big.bytesPerLine(), first, line);
+    }
+    return big;
 }
 
 } // namespace qtkit

@@ -89,4 +89,9 @@ void ApplyFont(QWidget& w, const kit::Font& font);
 // what keeps them.
 QImage ImageOf(const kit::Bitmap& bitmap);
 
+// Every pixel of a 32-bit picture an exact ratio x ratio block of itself,
+// in the picture's format (Qt's unsmoothed scaling is off by a row here
+// and there at large ratios).
+QImage Enlarged(const QImage& picture, int ratio);
+
 } // namespace qtkit
