@@ -12,6 +12,19 @@
 
 namespace pictures {
 
+// A picture drawn into another's prepared pixels, by its own prepared
+// pixels, at its place on the other (manifest::WindowGround).
+struct Held {
+    const uint32_t* pixels;
+    int left, top;
+};
+
+// A rectangle of a picture's prepared pixels, by itself.
+struct PreparedPart {
+    int left, top, width, height;
+    const uint32_t* pixels; // width x height
+};
+
 struct Prepared {
     const char* name;  // as the manifest names it
     const char* file;  // the BMP in assets/
@@ -23,6 +36,14 @@ struct Prepared {
     // The part of that the window ever shows, from the top left.
     int shownWidth, shownHeight;
     const uint32_t* pixels; // shownWidth x shownHeight
+    // The pictures these pixels show over the picture itself; none: nullptr.
+    const Held* held;
+    int heldCount;
+    // Where a few rectangles hold every pixel of it that is drawn at all,
+    // those rectangles by themselves, which show it without touching the
+    // rest of `pixels`; none: nullptr.
+    const PreparedPart* parts;
+    int partCount;
 };
 
 struct IconImage {

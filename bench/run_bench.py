@@ -7,8 +7,10 @@ the one-colour window repainting one square and the texts window changing
 its turn counter; idle CPU; instruction counts under callgrind where
 valgrind is installed (to the first frame, and per turn); and the cost of
 play in-process (bench-play). Times are compared only as ratios within one
-run; instruction counts hold from machine to machine. Reports figures and
-whether each target is met; it does not pass or fail. How each figure is
+run; instruction counts hold from machine to machine. The game and the
+texts window are also started at a whole-number scale of 2
+(QT_SCALE_FACTOR=2, on a screen where that fits) in a session of their own.
+Reports figures and whether each target is met; it does not pass or fail. How each figure is
 taken: bench/README.md.
 
 Usage: run_bench.py --game PATH --floor-colour PATH --floor-texts PATH
@@ -54,10 +56,16 @@ LABELS = {"game": "Game", "colour": "One colour", "texts": "Texts, no pictures",
 TURNING = ("game", "colour", "texts")  # the programs that answer keypad 4 and 6
 
 TIME_VS_TEXTS = 1.00         # start-up time and instructions against the texts floor
+TIME_VS_TEXTS_SCALED = 1.05  # the same at a whole-number scale of 2
 MEMORY_VS_TEXTS = 1.05       # peak memory against the texts floor
 THREADS = 3                  # at the first frame
 TURN_INSTRUCTIONS_VS_SQUARE = 2.0
-TURN_SCREEN_VS_TEXTS = 1.3   # key release to pixels against the texts window's
+TURN_SCREEN_VS_TEXTS = 1.1   # key release to pixels against the texts window's
+# The second session: a screen where the window is drawn twice as large,
+# and the programs measured there.
+SCALE = 2
+SCALED_SCREEN = (2560, 1600)
+SCALED = ("game", "texts")
 
 
 # --------------------------------------------------------------------------
@@ -184,15 +192,15 @@ def find_window(xs, proc, timeout=30.0):
         time.sleep(0.02)
 
 
-def calibrate(xs, screen, argv):
+def calibrate(xs, screen, argv, scale=1):
     """Where the program's window opens and the colour of the probe pixel
-    once it has settled."""
+    once it has settled; the window drawn at `scale`."""
     proc = start(xs, argv)
     try:
         win = find_window(xs, proc)
         time.sleep(2.0)
         geo = win.geometry()
-        point = (geo.x + PROBE[0], geo.y + PROBE[1])
+        point = (geo.x + PROBE[0] * scale, geo.y + PROBE[1] * scale)
         return geo, point, screen.pixel(*point)
     finally:
         end(proc)
@@ -416,16 +424,16 @@ def instructions_per_turn(xs, screen, counter, argv, name, turns, attempts=3):
 # --------------------------------------------------------------------------
 # Measuring
 
-def measure_startup(xs, screen, programs, probes, runs):
-    """The four programs started in turn, `runs` rounds after one
-    unmeasured start each (which warms the file cache), each round in
-    another order: per program, lists of each round's figures."""
+def measure_startup(xs, screen, programs, probes, runs, names=NAMES):
+    """The programs started in turn, `runs` rounds after one unmeasured
+    start each (which warms the file cache), each round in another order:
+    per program, lists of each round's figures."""
     keys = ("startup", "memory", "threads", "threads_later", "resident")
-    out = {k: {n: [] for n in NAMES} for k in keys}
-    for name in NAMES:
+    out = {k: {n: [] for n in names} for k in keys}
+    for name in names:
         Run(xs, screen, programs[name], *probes[name]).stop()
     for i in range(runs):
-        order = NAMES[i % 4:] + NAMES[:i % 4]
+        order = names[i % len(names):] + names[:i % len(names)]
         for name in (order if i % 2 == 0 else tuple(reversed(order))):
             run = Run(xs, screen, programs[name], *probes[name])
             time.sleep(0.5)  # what it takes right after the first frame counts too
@@ -437,6 +445,30 @@ def measure_startup(xs, screen, programs, probes, runs):
         sys.stdout.write("\rstart-up rounds: %d/%d" % (i + 1, runs))
         sys.stdout.flush()
     print()
+    return out
+
+
+def measure_scaled(args, programs):
+    """Start-up, threads and instructions to the first frame of the game and
+    the texts window at a whole-number scale of 2, in a session of their own
+    on a screen where the window fits twice as large."""
+    from xharness import XSession  # noqa: E402
+    with XSession(width=SCALED_SCREEN[0], height=SCALED_SCREEN[1]) as xs:
+        xs.env["QT_SCALE_FACTOR"] = str(SCALE)
+        screen = Screen(xs)
+        probes = {}
+        for name in SCALED:
+            geo, point, colour = calibrate(xs, screen, programs[name], SCALE)
+            probes[name] = (point, colour)
+            print("%-7s at %dx: window %dx%d at (%d,%d); probe pixel %s"
+                  % (name, SCALE, geo.width, geo.height, geo.x, geo.y, "#%02x%02x%02x" % colour))
+        out = {"startup": measure_startup(xs, screen, programs, probes, args.runs, SCALED)}
+        if Callgrind.available():
+            with tempfile.TemporaryDirectory(prefix="bench-callgrind-") as folder:
+                counter = Callgrind(folder)
+                print("instructions at %dx: callgrind to the first frame..." % SCALE)
+                out["first_frame"] = {n: instructions_to_first_frame(xs, screen, counter, programs[n],
+                                                                     *probes[n]) for n in SCALED}
     return out
 
 
@@ -503,6 +535,8 @@ def measure(args):
         print("idle: game for %.0f s..." % args.idle)
         raw["idle"] = idle_cpu(xs, screen, programs["game"], *probes["game"], args.idle)
         raw["instructions"] = measure_instructions(xs, screen, programs, probes, args.counted_turns)
+    print("at %dx: the game and the texts window..." % SCALE)
+    raw["scaled"] = measure_scaled(args, programs)
     raw["play"] = run_play(args.play, args.play_iterations, args.counted_turns)
     return raw
 
@@ -514,17 +548,21 @@ def ratio(a, b):
     return a / b if b else float("inf")
 
 
+def medians(s):
+    return {"startup_ms": {n: statistics.median(v) * 1000.0 for n, v in s["startup"].items()},
+            "memory_mib": {n: statistics.median(v) / 1024.0 for n, v in s["memory"].items()},
+            "threads": {n: statistics.median(v) for n, v in s["threads"].items()},
+            "threads_later": {n: statistics.median(v) for n, v in s["threads_later"].items()}}
+
+
 def summarise(raw):
     """Medians of the rounds and the figures the targets are read from."""
     s = raw["startup"]
-    fig = {
-        "startup_ms": {n: statistics.median(v) * 1000.0 for n, v in s["startup"].items()},
-        "memory_mib": {n: statistics.median(v) / 1024.0 for n, v in s["memory"].items()},
-        "threads": {n: statistics.median(v) for n, v in s["threads"].items()},
-        "threads_later": {n: statistics.median(v) for n, v in s["threads_later"].items()},
+    fig = dict(medians(s), **{
+        "scaled": medians(raw["scaled"]["startup"]),
         "screen_turn": {n: {k: statistics.median(t[k] for t in v) for k in ("median_ms", "cpu_us")}
                         for n, v in raw["screen_turns"].items()},
-    }
+    })
     kinds = list(s["resident"]["game"][0])
     fig["resident_mib"] = {n: {k: statistics.median(r[k] for r in s["resident"][n]) / 1024.0 for k in kinds}
                            for n in NAMES}
@@ -712,10 +750,36 @@ def phases_text(play):
     return table(rows)
 
 
+def scaled_text(fig, scaled, runs):
+    """The figures at a scale of 2, and their targets."""
+    m, first = fig["scaled"], scaled.get("first_frame")
+    su, thr, later = m["startup_ms"], m["threads"], m["threads_later"]
+    rows = [("At %dx (QT_SCALE_FACTOR=%d, %dx%d screen; median of %d)" % ((SCALE, SCALE) + SCALED_SCREEN + (runs,)),)
+            + tuple(LABELS[n] for n in SCALED),
+            ("exec to first frame (ms)",) + tuple("%.1f" % su[n] for n in SCALED),
+            ("peak memory, ru_maxrss (MiB)",) + tuple("%.1f" % m["memory_mib"][n] for n in SCALED),
+            ("threads at the first frame",) + tuple("%g" % thr[n] for n in SCALED),
+            ("threads 0.5 s after it",) + tuple("%g" % later[n] for n in SCALED)]
+    if first:
+        rows.append(("instructions, exec to the first frame and 0.5 s after",)
+                    + tuple(mega(first[n]) for n in SCALED))
+    targets = [("Target at %dx" % SCALE, "Figure", "Result"),
+               ("threads at the first frame = %d" % THREADS, "%g" % thr["game"], met(thr["game"] == THREADS)),
+               ("threads 0.5 s after it = %d" % THREADS, "%g" % later["game"], met(later["game"] == THREADS)),
+               ("start-up time <= %.2fx the texts window" % TIME_VS_TEXTS_SCALED,
+                "%.3fx" % ratio(su["game"], su["texts"]), met(su["game"] <= TIME_VS_TEXTS_SCALED * su["texts"]))]
+    if first:
+        targets.append(("instructions to the first frame <= %.2fx the texts window's" % TIME_VS_TEXTS_SCALED,
+                        "%.3fx" % ratio(first["game"], first["texts"]),
+                        met(first["game"] <= TIME_VS_TEXTS_SCALED * first["texts"])))
+    return table(rows) + "\n\n" + table(targets)
+
+
 def report(raw, fig):
     args, play, counts = raw["args"], raw["play"], raw["instructions"]
     return "\n\n".join([startup_text(fig, args.runs), ratios_text(fig, counts), instructions_text(counts, play),
-                        targets_text(fig, counts, raw["idle"], args.idle), play_text(fig, play),
+                        targets_text(fig, counts, raw["idle"], args.idle),
+                        scaled_text(fig, raw["scaled"], args.runs), play_text(fig, play),
                         details_text(play), memory_text(fig), phases_text(play)])
 
 

@@ -206,11 +206,22 @@ kit::Bitmap ShownPixels(const pictures::Prepared& picture) {
 
 kit::PreparedPicture LoadPicture(const char* name) {
     const pictures::Prepared& picture = FindPicture(name);
-    return {{picture.width, picture.height}, picture.keyed, ShownPixels(picture), [&picture] {
-                const pictures::Decoded own = pictures::Original(picture);
-                return kit::Bitmap{own.width, own.height, kit::PixelFormat::Rgb32, own.pixels,
-                                   own.keep};
-            }};
+    kit::PreparedPicture prepared{
+        {picture.width, picture.height}, picture.keyed, ShownPixels(picture), [&picture] {
+            const pictures::Decoded own = pictures::Original(picture);
+            return kit::Bitmap{own.width, own.height, kit::PixelFormat::Rgb32, own.pixels,
+                               own.keep};
+        }};
+    for (int i = 0; i < picture.partCount; ++i) {
+        const pictures::PreparedPart& part = picture.parts[i];
+        prepared.parts.push_back(
+            {{part.left, part.top, part.left + part.width, part.top + part.height},
+             {part.width, part.height, kit::PixelFormat::Argb32Premultiplied, part.pixels, {}}});
+    }
+    for (int i = 0; i < picture.heldCount; ++i)
+        prepared.held.push_back(
+            {picture.held[i].pixels, {picture.held[i].left, picture.held[i].top}});
+    return prepared;
 }
 
 // The picture buttons' bevels as drawn at build time.

@@ -58,11 +58,70 @@ kit::Text TurnsText() {
     return ::TurnsText(PuzzleState.MoveCount, PuzzleState.ParMoves);
 }
 
-void Announce(const kit::Text& text) {
+// What the picture buttons tell after each action, in words from the state.
+enum class News { Stage, Turn, Moved, Edge };
+News lastNews = News::Stage;
+
+kit::Text NewsText(News news) {
+    switch (news) {
+    case News::Stage:
+        return StageText(PuzzleState.StageNo + 1) + "。" + NewsText(News::Turn);
+    case News::Turn:
+        return TurnsText() + "。枠は" + FrameName() + "。";
+    case News::Moved:
+        return "枠は" + FrameName() + "。" + TurnsText() + "。";
+    case News::Edge:
+        return "端です。枠は" + FrameName() + "のまま。" + TurnsText() + "。";
+    }
+    return {};
+}
+
+std::array<TBitBtn*, 6> Buttons() {
     std::array<TBitBtn*, 6> buttons;
     for (size_t i = 0; i < buttons.size(); ++i)
         buttons[i] = Form1->*PictureButtons[i].field;
-    ::Announce(buttons, text);
+    return buttons;
+}
+
+// The spoken texts are made only while an assistive tool listens: the
+// state is kept, the words are not (Spoken.h).
+bool Listening() {
+    return Application->Listening();
+}
+
+void Announce(News news) {
+    lastNews = news;
+    if (Listening())
+        ::Announce(Buttons(), NewsText(news));
+}
+
+void DescribeStage() {
+    Form1->Stage->SetSpokenDescription(StageText(PuzzleState.StageNo + 1));
+}
+void DescribeTe() {
+    Form1->Te->SetSpokenDescription(TurnsText());
+}
+void DescribeBoard() {
+    Form1->Image1->SetSpokenDescription(CellsText(PuzzleState.Board));
+}
+void DescribeGoal() {
+    Form1->Image5->SetSpokenDescription(CellsText(PuzzleState.Goal));
+}
+void DescribeWaku() {
+    Form1->Waku->SetSpokenDescription(FrameName());
+}
+
+// A tool that starts listening finds every text as if it had listened all
+// along: what the view shows now, and the last news on the buttons.
+void DescribeAll(TObject*) {
+    DescribeStage();
+    DescribeTe();
+    DescribeBoard();
+    DescribeGoal();
+    DescribeWaku();
+    const kit::Text news = NewsText(lastNews);
+    for (TBitBtn* button : Buttons())
+        button->SetSpokenDescription(news);
 }
 
 void Press(const TForm1& form, const TBitBtn* button) {
@@ -97,13 +156,17 @@ std::optional<Op> ButtonOp(const TForm1& form, const TBitBtn* button) {
 
 TForm1::~TForm1() {
     SetGameView(nullptr);
+    if (Application)
+        Application->OnListening = nullptr;
 }
 
 void TForm1::FormCreate(TObject*) {
     DocShown = false;
     PaintCells(BoardCells, Koma1);
     PaintCells(GoalCells, Koma1s);
-    Waku->SetSpokenDescription(FrameName());
+    if (Listening())
+        DescribeWaku();
+    Application->OnListening = DescribeAll;
     SetGameView(&FormView);
     StartGame(); // the frame already stands at position 7 in the layout
 }
@@ -167,34 +230,33 @@ void DoKey(uint16_t Key) {
 }
 
 // Besides what they show, the view operations keep the spoken texts of
-// what changed up to date (Spoken.h).
+// what changed up to date while a tool listens (Spoken.h).
 
 void ShowStage() {
-    const int stage = PuzzleState.StageNo + 1;
-    Form1->Stage->SetCaption(std::to_string(stage));
-    Form1->Stage->SetSpokenDescription(StageText(stage));
+    Form1->Stage->SetCaption(std::to_string(PuzzleState.StageNo + 1));
+    if (Listening())
+        DescribeStage();
 }
 
 void ShowTe() {
     const TPuzzleState& s = PuzzleState;
     Form1->Te->SetCaption(std::to_string(s.MoveCount) + "/" + std::to_string(s.ParMoves));
-    Form1->Te->SetSpokenDescription(TurnsText());
+    if (Listening())
+        DescribeTe();
     // No turn made yet: a stage has just been loaded.
-    const kit::Text state = TurnsText() + "。枠は" + FrameName() + "。";
-    if (s.MoveCount == 0)
-        Announce(StageText(s.StageNo + 1) + "。" + state);
-    else
-        Announce(state);
+    Announce(s.MoveCount == 0 ? News::Stage : News::Turn);
 }
 
 void DrawBoard() {
     DrawCells(PuzzleState.Board, BoardCells, Form1->Koma2, places::BoardLeft, places::BoardTop);
-    Form1->Image1->SetSpokenDescription(CellsText(PuzzleState.Board));
+    if (Listening())
+        DescribeBoard();
 }
 
 void DrawGoal() {
     DrawCells(PuzzleState.Goal, GoalCells, Form1->Koma2s, places::GoalLeft, places::GoalTop);
-    Form1->Image5->SetSpokenDescription(CellsText(PuzzleState.Goal));
+    if (Listening())
+        DescribeGoal();
 }
 
 void PlaceWaku(int32_t pos) {
@@ -205,11 +267,9 @@ void PlaceWaku(int32_t pos) {
     const bool moved = pos != ShownFramePos();
     Form1->Waku->SetLeft(places::WakuPlaces[pos].left);
     Form1->Waku->SetTop(places::WakuPlaces[pos].top);
-    Form1->Waku->SetSpokenDescription(FrameName());
-    if (moved)
-        Announce("枠は" + FrameName() + "。" + TurnsText() + "。");
-    else
-        Announce("端です。枠は" + FrameName() + "のまま。" + TurnsText() + "。");
+    if (Listening())
+        DescribeWaku();
+    Announce(moved ? News::Moved : News::Edge);
 }
 
 void ShowNotice(std::string_view text, std::string_view caption) {

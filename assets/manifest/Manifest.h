@@ -64,6 +64,24 @@ inline constexpr Picture Pictures[] = {
 
 inline constexpr int PictureCount = int(std::size(Pictures));
 
+// The window's ground: pictures that lie where the layout puts them for
+// good, right above the picture under them (`base`, at the window's top
+// left), in this stacking order. The prepare tool draws them over the
+// base at build time, so that the base's prepared pixels show them too: a
+// kit leaves them out while they lie there, and the first frame touches
+// none of their pixels.
+struct Held {
+    const char* name;
+    places::Place at; // on the base
+};
+struct Ground {
+    const char* base;
+    Held held[3];
+};
+inline constexpr Ground WindowGround = {
+    "Image3",
+    {{"Image1", places::BoardGrid}, {"Image4", places::Banner}, {"Image5", places::GoalGrid}}};
+
 // The row of `name`; a name without a row does not compile.
 consteval const Picture& Find(std::string_view name) {
     for (const Picture& p : Pictures)

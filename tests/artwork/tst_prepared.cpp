@@ -2,7 +2,8 @@
 // icon they come from: every picture is there, keyed pictures are
 // see-through exactly where the BMP has its bottom-left pixel's colour and
 // show the BMP's colour everywhere else, the background is the BMP
-// enlarged, and the icon's images are the .ico's.
+// enlarged with the window's ground drawn over it, and the icon's images
+// are the .ico's.
 #include "Manifest.h"
 #include "PictureImages.h"
 #include "Pictures.h"
@@ -44,6 +45,35 @@ QString FileOf(const QString& name) {
 }
 
 const QString IconFile = QString::fromLatin1(manifest::Icon().file);
+
+// What a picture's prepared pixels must be, made from its BMP: drawn at
+// another size only by enlarging without smoothing, kept of that only what
+// the window shows, its key colour left out where it is see-through.
+QImage Expected(const pictures::Prepared& p) {
+    const QImage bmp = Picture(FileOf(QString::fromLatin1(p.name)));
+    const QSize drawn(p.drawnWidth, p.drawnHeight);
+    const QImage source =
+        (drawn == bmp.size() ? bmp
+                             : bmp.scaled(drawn, Qt::IgnoreAspectRatio, Qt::FastTransformation))
+            .copy(QRect(0, 0, p.shownWidth, p.shownHeight));
+    QImage expected(source.size(),
+                    p.keyed ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
+    const QRgb key = bmp.pixel(0, bmp.height() - 1);
+    for (int y = 0; y < source.height(); ++y)
+        for (int x = 0; x < source.width(); ++x) {
+            const QRgb c = source.pixel(x, y);
+            expected.setPixel(x, y, p.keyed && c == key ? 0u : c | 0xFF000000u);
+        }
+    return expected;
+}
+
+// The prepared picture whose pixels these are.
+const pictures::Prepared* ByPixels(const uint32_t* pixels) {
+    for (int i = 0; i < pictures::PreparedCount; ++i)
+        if (pictures::PreparedPictures[i].pixels == pixels)
+            return &pictures::PreparedPictures[i];
+    return nullptr;
+}
 
 } // namespace
 
@@ -101,23 +131,74 @@ private slots:
         // Shown over the embedded pixels, not a copy of them.
         QCOMPARE(static_cast<const void*>(shown.constBits()), static_cast<const void*>(p.pixels));
 
-        // Drawn at another size only by enlarging without smoothing, and
-        // kept of that only what the window shows.
-        const QSize drawn(p.drawnWidth, p.drawnHeight);
-        QVERIFY(drawn.width() >= shown.width() && drawn.height() >= shown.height());
-        const QImage source =
-            (drawn == bmp.size() ? bmp
-                                 : bmp.scaled(drawn, Qt::IgnoreAspectRatio, Qt::FastTransformation))
-                .copy(QRect(QPoint(0, 0), shown.size()));
-        QImage expected(source.size(), shown.format());
-        const QRgb key = bmp.pixel(0, bmp.height() - 1);
-        for (int y = 0; y < source.height(); ++y)
-            for (int x = 0; x < source.width(); ++x) {
-                const QRgb c = source.pixel(x, y);
-                expected.setPixel(x, y, p.keyed && c == key ? 0u : c | 0xFF000000u);
-            }
+        QVERIFY(p.drawnWidth >= shown.width() && p.drawnHeight >= shown.height());
+        QImage expected = Expected(p);
+        // The ground's base shows the held pictures over it, each pixel that
+        // is not see-through at its place.
+        for (int i = 0; i < p.heldCount; ++i) {
+            const pictures::Prepared* held = ByPixels(p.held[i].pixels);
+            QVERIFY(held);
+            const QImage over = Expected(*held);
+            for (int y = 0; y < over.height(); ++y)
+                for (int x = 0; x < over.width(); ++x)
+                    if (qAlpha(over.pixel(x, y)) == 255)
+                        expected.setPixel(p.held[i].left + x, p.held[i].top + y, over.pixel(x, y));
+        }
         const QString diff = FirstDifference(shown, expected);
         QVERIFY2(diff.isEmpty(), qPrintable(diff));
+    }
+
+    // A picture shown in parts: they hold every pixel it draws, each the
+    // picture's own pixels there, in a quarter of it at most; the frame,
+    // whose rings are all it draws, is one.
+    void partsHoldEveryDrawnPixel() {
+        QVERIFY(pictures::Find("Waku")->partCount > 0);
+        for (int i = 0; i < pictures::PreparedCount; ++i) {
+            const pictures::Prepared& p = pictures::PreparedPictures[i];
+            if (!p.partCount)
+                continue;
+            QVERIFY2(p.keyed, p.name);
+            const QImage shown = pictures::images::Shown(p);
+            QRegion parts;
+            qint64 area = 0;
+            for (int j = 0; j < p.partCount; ++j) {
+                const pictures::PreparedPart& part = p.parts[j];
+                const QRect r(part.left, part.top, part.width, part.height);
+                QVERIFY(shown.rect().contains(r));
+                const QImage own(reinterpret_cast<const uchar*>(part.pixels), part.width,
+                                 part.height, qsizetype(part.width) * 4,
+                                 QImage::Format_ARGB32_Premultiplied);
+                QCOMPARE(own, shown.copy(r));
+                parts += r;
+                area += qint64(r.width()) * r.height();
+            }
+            QVERIFY(4 * area <= qint64(shown.width()) * shown.height());
+            for (int y = 0; y < shown.height(); ++y)
+                for (int x = 0; x < shown.width(); ++x)
+                    if (qAlpha(shown.pixel(x, y)))
+                        QVERIFY2(
+                            parts.contains(QPoint(x, y)),
+                            qPrintable(QStringLiteral("%1 (%2,%3)").arg(p.name).arg(x).arg(y)));
+        }
+    }
+
+    // The ground holds what the manifest says, where it says, and only the
+    // ground's base holds anything.
+    void groundHoldsTheManifestsPictures() {
+        const manifest::Ground& ground = manifest::WindowGround;
+        for (int i = 0; i < pictures::PreparedCount; ++i) {
+            const pictures::Prepared& p = pictures::PreparedPictures[i];
+            if (p.name != std::string_view(ground.base)) {
+                QCOMPARE(p.heldCount, 0);
+                continue;
+            }
+            QCOMPARE(p.heldCount, int(std::size(ground.held)));
+            for (int j = 0; j < p.heldCount; ++j) {
+                QCOMPARE(p.held[j].pixels, pictures::Find(ground.held[j].name)->pixels);
+                QCOMPARE(p.held[j].left, ground.held[j].at.left);
+                QCOMPARE(p.held[j].top, ground.held[j].at.top);
+            }
+        }
     }
 
     void iconIsTheIcosImages() {

@@ -52,6 +52,13 @@ inline void CloseWindow() {
     patamoko::ResetPuzzle();
 }
 
+// Whether the player sees a control: shown by Qt, and a picture or a
+// label also by its form (which hides them itself).
+inline bool Shown(const QWidget* w) {
+    const auto* g = dynamic_cast<const qtkit::Graphic*>(w);
+    return w->isVisible() && (!g || g->Showing());
+}
+
 inline QWindow* Win() {
     return Widget(Form1)->windowHandle();
 }

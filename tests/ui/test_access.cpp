@@ -1,13 +1,20 @@
 // What assistive technology is told: the window's tree of roles and names,
 // the state in words on the focused button after every action, the board,
-// the goal and the counters as text, and the read-only edit.
+// the goal and the counters as text, and the read-only edit; that nothing
+// is told while no tool listens, and that a tool starting to listen in the
+// middle of a game finds every text at once, as if it had listened all along.
 #include "UiTest.h"
 
 #include "Layout.h"
 
 #include <QAccessible>
+#include <private/qguiapplication_p.h>
+#include <qpa/qplatformaccessibility.h>
+#include <qpa/qplatformintegration.h>
 
 #include <climits>
+#include <map>
+#include <utility>
 
 using namespace patamoko;
 using uitest::Keypad;
@@ -31,12 +38,52 @@ QWidget* Focus() {
 const QString EmptyRows =
     "1段目 ・・・・・、2段目 ・・・・・、3段目 ・・・・・、4段目 ・・・・・、";
 
+// An assistive tool starts or stops listening, as Qt's bridge tells when
+// one registers on the bus (offscreen, nothing else turns it on).
+void Listen(bool on) {
+    QGuiApplicationPrivate::platformIntegration()->accessibility()->setActive(on);
+    QCOMPARE(QAccessible::isActive(), on);
+    QCOMPARE(Application->Listening(), on);
+}
+
+// Every description the window tells, by the control's name.
+std::map<QString, QString> Descriptions() {
+    std::map<QString, QString> all;
+    for (QWidget* w : Widget(Form1)->findChildren<QWidget*>())
+        if (!w->objectName().isEmpty())
+            all[w->objectName()] = w->accessibleDescription();
+    return all;
+}
+
+// The events sent to assistive technology while a recorder is installed.
+std::vector<QAccessible::Event> told;
+void Record(QAccessibleEvent* event) {
+    told.push_back(event->type());
+}
+
+// Plays keypad digits; a notice that comes up is closed as a player would.
+void Play(const char* keys) {
+    uitest::BoxWatcher watcher;
+    for (const char* k = keys; *k; ++k)
+        Keypad(*k);
+}
+
 } // namespace
 
-class AccessTest : public uitest::WindowFixture {
+// Here an assistive tool listens from the start, as a screen reader that
+// runs before the game does.
+class AccessTest : public QObject {
     Q_OBJECT
 
 private slots:
+    void init() {
+        Listen(true);
+        uitest::OpenWindow();
+    }
+    void cleanup() {
+        uitest::CloseWindow();
+        Listen(false);
+    }
 
     // The frame's children in order: the controls and the named pictures;
     // the background, the banner, the 50 cells and the four piece pictures
@@ -87,6 +134,29 @@ private slots:
         QVERIFY(Iface(Widget(Form1->Memo1))->state().invisible);
         QCOMPARE(Spoken(Widget(Form1->Button1), QAccessible::Description),
                  "説明文を盤面の上に表示します。もう一度押すと消えます。");
+    }
+
+    // A cell a turn empties or fills is told as Qt tells a widget hidden or
+    // shown (the form alone hides it): stage 1's piece, turned from cell
+    // 20 to cell 10.
+    void cellsToldShownAndHidden() {
+        using Told = std::pair<const QObject*, QAccessible::Event>;
+        static std::vector<Told> shows;
+        shows.clear();
+        Play("22");
+        const QAccessible::UpdateHandler previous =
+            QAccessible::installUpdateHandler([](QAccessibleEvent* e) {
+                if (e->type() == QAccessible::ObjectShow || e->type() == QAccessible::ObjectHide)
+                    shows.emplace_back(e->object(), e->type());
+            });
+        Keypad('6');
+        QAccessible::installUpdateHandler(previous);
+        const QObject* from = Widget(Form1->Ban20);
+        const QObject* to = Widget(Form1->Ban10);
+        QCOMPARE(shows, (std::vector<Told>{{to, QAccessible::ObjectShow},
+                                           {from, QAccessible::ObjectHide}}));
+        QVERIFY(Iface(Widget(Form1->Ban20))->state().invisible);
+        QVERIFY(!Iface(Widget(Form1->Ban10))->state().invisible);
     }
 
     // The unit labels say what they show; their stored hints, which speak
@@ -209,6 +279,65 @@ private slots:
                     .startsWith("1段目 ・・●・・、2段目 ・◎"));
         QVERIFY(Spoken(Widget(Form1->Image5), QAccessible::Description).contains("2段目 ・●・◎・"));
         QCOMPARE(Spoken(Widget(Form1->Stage), QAccessible::Description), "第12面");
+    }
+
+    // Nobody listening, play makes no spoken text: the descriptions stay as
+    // the layout left them, the buttons' empty.
+    void nothingToldWhileNobodyListens() {
+        uitest::CloseWindow();
+        Listen(false);
+        uitest::OpenWindow();
+        const auto stored = Descriptions();
+        QCOMPARE(stored.at("BotLeft"), QString());
+        QCOMPARE(stored.at("Te"), QString());
+        Play("1226443");
+        QCOMPARE(PuzzleState.StageNo, 1); // stage 1 cleared on the way
+        QCOMPARE(Descriptions(), stored);
+        // The same play with a tool listening does tell (this check can fail).
+        Listen(true);
+        Play("1");
+        QVERIFY(Descriptions() != stored);
+    }
+
+    // A tool that starts listening in the middle of a game finds at once
+    // every text it would have found, had it listened from the start, and
+    // is not told of them as changes; from then on it is told of each.
+    void listeningMidGame_data() {
+        QTest::addColumn<QString>("keys");
+        QTest::newRow("at the start") << "";
+        QTest::newRow("after a move stopped at the edge") << "1";
+        QTest::newRow("after moves") << "22";
+        QTest::newRow("after a turn") << "226";
+        QTest::newRow("after the same edge twice") << "2211";
+        QTest::newRow("after a move back up") << "2265";
+        QTest::newRow("on stage 2") << "2264433";
+        QTest::newRow("after a turn on stage 2") << "22644336";
+    }
+    void listeningMidGame() {
+        QFETCH(QString, keys);
+        const QByteArray digits = keys.toLatin1();
+        Play(digits.constData()); // listening from the start (init)
+        const auto heard = Descriptions();
+        QCOMPARE(heard.at("BotLeft").isEmpty(), false);
+
+        uitest::CloseWindow();
+        Listen(false);
+        uitest::OpenWindow();
+        Play(digits.constData());
+        QVERIFY(Descriptions() != heard);
+
+        told.clear();
+        const QAccessible::UpdateHandler previous = QAccessible::installUpdateHandler(Record);
+        Listen(true);
+        QCOMPARE(Descriptions(), heard);
+        QCOMPARE(told.size(), size_t(0));
+        Keypad('3');
+        QAccessible::installUpdateHandler(previous);
+        QVERIFY(std::count(told.begin(), told.end(), QAccessible::DescriptionChanged) >= 6);
+        const QString now = Spoken(Focus(), QAccessible::Description);
+        QVERIFY(now != heard.at("BotLeft"));
+        for (const PictureButton& b : PictureButtons)
+            QCOMPARE(Spoken(Widget(Form1->*b.field), QAccessible::Description), now);
     }
 
     // The support address: read-only, its text readable and selectable

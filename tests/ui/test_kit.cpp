@@ -29,6 +29,25 @@ kit::Bitmap BitmapOf(const QImage& image) {
             {}};
 }
 
+// What partial repaints left on the screen (the offscreen platform reads
+// the window's backing store).
+QImage OnScreen(QWidget& w) {
+    return w.screen()->grabWindow(w.winId()).toImage().convertToFormat(QImage::Format_RGB32);
+}
+
+// Counts the paint events of the widgets it watches.
+class PaintCounter final : public QObject {
+public:
+    explicit PaintCounter(int* count) : count_(count) {}
+    bool eventFilter(QObject*, QEvent* event) override {
+        *count_ += event->type() == QEvent::Paint;
+        return false;
+    }
+
+private:
+    int* count_;
+};
+
 } // namespace
 
 class KitTest : public QObject {
@@ -393,7 +412,7 @@ private slots:
         img->SetStretch(true);
         img->SetPicture(prepared);
         QVERIFY(img->ShowsPrepared());
-        QVERIFY(img->testAttribute(Qt::WA_OpaquePaintEvent));
+        QVERIFY(img->Opaque()); // nothing under it painted
         QCOMPARE(parent.grab().toImage().convertToFormat(QImage::Format_RGB32), seen);
         parent.show();
         QVERIFY(QTest::qWaitForWindowExposed(&parent));
@@ -506,6 +525,216 @@ private slots:
         opaque->SetPicture(picture);
         QVERIFY(!Widget(opaque)->ShowsPrepared());
         QCOMPARE(Widget(opaque)->Picture(), keyed);
+    }
+
+    // A form paints its pictures and labels itself, in one pass from the
+    // bottom up: they get no paint event of their own, and after any change
+    // the screen holds what the form draws afresh.
+    void formPaintsItsPicturesAndLabels_data() {
+        QTest::addColumn<QString>("change");
+        for (const char* c :
+             {"hide a picture", "show a hidden one", "move a picture",
+              "move a picture off the form", "resize a stretched picture", "a new caption",
+              "a caption in other digits", "a longer caption", "a label made opaque",
+              "a picture raised above the label", "a new picture", "a copy onto a blank picture"})
+            QTest::newRow(c) << c;
+    }
+    void formPaintsItsPicturesAndLabels() {
+        QFETCH(QString, change);
+        TForm form;
+        QWidget& w = *Widget(&form);
+        w.setFixedSize(200, 120);
+        QPalette pal;
+        pal.setColor(QPalette::Window, QColor(0x20, 0xC0, 0x40));
+        w.setPalette(pal);
+        QImage ground(150, 120, QImage::Format_RGB32); // the form's own colour beside it
+        for (int y = 0; y < ground.height(); ++y)
+            for (int x = 0; x < ground.width(); ++x)
+                ground.setPixel(x, y, qRgb(x, y, 128));
+        QImage disc(40, 40, QImage::Format_RGB32);
+        disc.fill(qRgb(0x80, 0x80, 0x80));
+        for (int y = 0; y < 40; ++y)
+            for (int x = 0; x < 40; ++x)
+                if ((x - 20) * (x - 20) + (y - 20) * (y - 20) > 400)
+                    disc.setPixel(x, y, qRgb(0, 0, 0)); // the key: the corners see-through
+        auto* back = new TImage(form);
+        back->SetBounds(0, 0, 150, 120);
+        back->SetStretch(true);
+        Widget(back)->SetPicture(ground);
+        auto* piece = new TImage(form);
+        piece->SetBounds(20, 20, 40, 40);
+        piece->SetTransparent(true);
+        Widget(piece)->SetPicture(disc);
+        auto* hidden = new TImage(form);
+        hidden->SetBounds(100, 60, 40, 40);
+        hidden->SetTransparent(true);
+        Widget(hidden)->SetPicture(disc);
+        hidden->SetVisible(false);
+        auto* label = new TLabel(form);
+        label->SetBounds(60, 70, 120, 45);
+        label->SetFont({"ＭＳ ゴシック", -40, kit::TextColour::Navy});
+        label->SetAlignment(kit::HAlign::Right);
+        label->SetTransparent(true);
+        label->SetCaption("0/1");
+        auto* blank = new TImage(form);
+        blank->SetBounds(150, 0, 40, 40);
+        blank->SetTransparent(true);
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QCoreApplication::processEvents();
+        const QImage before = OnScreen(w);
+
+        int childPaints = 0;
+        PaintCounter counter(&childPaints);
+        for (QWidget* child : w.findChildren<QWidget*>())
+            child->installEventFilter(&counter);
+        if (change == "hide a picture") {
+            piece->SetVisible(false);
+        } else if (change == "show a hidden one") {
+            hidden->SetVisible(true);
+        } else if (change == "move a picture") {
+            piece->SetLeft(90);
+            piece->SetTop(75);
+        } else if (change == "move a picture off the form") {
+            piece->SetLeft(180);
+        } else if (change == "resize a stretched picture") {
+            back->SetBounds(0, 0, 100, 60);
+        } else if (change == "a new caption") {
+            label->SetCaption("1/1");
+        } else if (change == "a caption in other digits") {
+            label->SetCaption("7/9");
+        } else if (change == "a longer caption") {
+            label->SetCaption("10/1");
+        } else if (change == "a label made opaque") {
+            label->SetTransparent(false);
+        } else if (change == "a picture raised above the label") {
+            piece->SetBounds(110, 72, 40, 40);
+            Widget(piece)->raise();
+        } else if (change == "a new picture") {
+            Widget(piece)->SetPicture(ground.copy(0, 0, 40, 40));
+        } else if (change == "a copy onto a blank picture") {
+            TCanvas& canvas = blank->Canvas();
+            canvas.CopyRect(canvas.ClipRect(), piece->Canvas(), canvas.ClipRect());
+        }
+        QCoreApplication::processEvents();
+        const QImage onScreen = OnScreen(w);
+        QCOMPARE(onScreen, w.grab().toImage().convertToFormat(QImage::Format_RGB32));
+        QCOMPARE(childPaints, 0);
+        QVERIFY(onScreen != before); // it changed: the comparison above can fail
+    }
+
+    // A picture its form hides is not there for the player: not painted,
+    // not under the mouse (nor its hint), invisible to assistive
+    // technology; hidden by Qt itself just the same; and shown again.
+    void hiddenPictureIsNotThere() {
+        TForm form;
+        QWidget& w = *Widget(&form);
+        w.setFixedSize(40, 40);
+        QImage red(20, 20, QImage::Format_RGB32);
+        red.fill(qRgb(0xFF, 0, 0));
+        auto* picture = new TImage(form);
+        picture->SetBounds(10, 10, 20, 20);
+        picture->SetHint("赤");
+        Widget(picture)->SetPicture(red);
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        const auto shownAt = [&w] { return OnScreen(w).pixel(15, 15) == qRgb(0xFF, 0, 0); };
+        QVERIFY(shownAt());
+        QCOMPARE(w.childAt(15, 15), Widget(picture));
+
+        picture->SetVisible(false);
+        QCoreApplication::processEvents();
+        QVERIFY(!picture->Visible());
+        QVERIFY(!shownAt());
+        QCOMPARE(w.childAt(15, 15), nullptr);
+        QVERIFY(QAccessible::queryAccessibleInterface(Widget(picture))->state().invisible);
+
+        picture->SetVisible(true);
+        QCoreApplication::processEvents();
+        QVERIFY(picture->Visible() && shownAt());
+        QCOMPARE(w.childAt(15, 15), Widget(picture));
+        QVERIFY(!QAccessible::queryAccessibleInterface(Widget(picture))->state().invisible);
+
+        Widget(picture)->hide(); // Qt's own way
+        QCoreApplication::processEvents();
+        QVERIFY(!picture->Visible());
+        QVERIFY(!shownAt());
+        picture->SetVisible(true);
+        QCoreApplication::processEvents();
+        QVERIFY(picture->Visible() && shownAt());
+    }
+
+    // On a device that enlarges by 2, a picture shows exactly what Qt's own
+    // enlargement of it shows, opaque or see-through, also cut by the
+    // painted rectangle, and again at the next paint.
+    void pictureEnlargedAsQtEnlargesIt() {
+        QImage art(7, 5, QImage::Format_ARGB32_Premultiplied);
+        for (int y = 0; y < art.height(); ++y)
+            for (int x = 0; x < art.width(); ++x)
+                art.setPixel(x, y, (x + y) % 3 ? qRgba(0x20 * x, 0x30 * y, 0x80, 0xFF) : 0);
+        for (const bool see : {false, true}) {
+            TForm form;
+            QWidget& w = *Widget(&form);
+            w.setFixedSize(20, 12);
+            w.setPalette(QPalette(QColor(0x40, 0x90, 0x40)));
+            auto* picture = new TImage(form);
+            picture->SetBounds(3, 2, 7, 5);
+            const QImage pixels = see ? art : art.convertToFormat(QImage::Format_RGB32);
+            Widget(picture)->SetPicture(pixels);
+            picture->SetTransparent(see);
+            const QPixmap shown = Widget(picture)->Shown();
+            for (const QRect part : {QRect(0, 0, 20, 12), QRect(4, 3, 3, 2)}) {
+                // What Qt shows: the pixmap drawn enlarged, over the ground.
+                QImage expected(40, 24, QImage::Format_RGB32);
+                expected.setDevicePixelRatio(2);
+                {
+                    QPainter p(&expected);
+                    p.fillRect(0, 0, 20, 12, QColor(0x40, 0x90, 0x40));
+                    p.drawPixmap(QPoint(3, 2), shown);
+                }
+                for (int pass = 0; pass < 2; ++pass) {
+                    QImage got(40, 24, QImage::Format_RGB32);
+                    got.setDevicePixelRatio(2);
+                    got.fill(Qt::black);
+                    w.render(&got, part.topLeft(), QRegion(part));
+                    for (int y = part.top() * 2; y <= part.bottom() * 2 + 1; ++y)
+                        for (int x = part.left() * 2; x <= part.right() * 2 + 1; ++x)
+                            QCOMPARE(got.pixel(x, y), expected.pixel(x, y));
+                }
+            }
+        }
+    }
+
+    // A see-through picture prepared in parts is shown from the parts alone
+    // (here the whole says otherwise), where it is shown as prepared.
+    void preparedPictureInParts() {
+        QImage whole(20, 10, QImage::Format_ARGB32_Premultiplied);
+        whole.fill(qRgb(0xFF, 0, 0)); // not what is shown
+        QImage left(4, 10, QImage::Format_ARGB32_Premultiplied), right = left;
+        left.fill(qRgb(0x10, 0x20, 0x30));
+        right.fill(qRgb(0x40, 0x50, 0x60));
+        qtkit::PreparedPicture prepared{QSize(20, 10), true, whole, [whole] { return whole; }};
+        prepared.parts = {{QPoint(0, 0), left}, {QPoint(16, 0), right}};
+        TForm form;
+        QWidget& w = *Widget(&form);
+        w.setFixedSize(20, 10);
+        QPalette pal;
+        pal.setColor(QPalette::Window, QColor(0xEE, 0xEE, 0xEE));
+        w.setPalette(pal);
+        auto* img = Widget(new TImage(form));
+        img->SetTransparent(true);
+        img->SetAutoSize(true);
+        img->SetPicture(prepared);
+        QVERIFY(img->ShowsPrepared());
+        const QImage shot = w.grab().toImage().convertToFormat(QImage::Format_RGB32);
+        QCOMPARE(shot.pixel(1, 1), qRgb(0x10, 0x20, 0x30));
+        QCOMPARE(shot.pixel(18, 8), qRgb(0x40, 0x50, 0x60));
+        QCOMPARE(shot.pixel(10, 5), qRgb(0xEE, 0xEE, 0xEE)); // between them nothing
+        // Shown otherwise than prepared (opaque), from its own pixels.
+        img->SetTransparent(false);
+        QVERIFY(!img->ShowsPrepared());
+        QCOMPARE(w.grab().toImage().convertToFormat(QImage::Format_RGB32).pixel(10, 5),
+                 qRgb(0xFF, 0, 0));
     }
 
     // The window hears when an assistive tool starts listening, as long as

@@ -249,6 +249,7 @@ private slots:
             QCOMPARE(l->alignment(), a);
         }
         l->SetCaption(caption);
+        QVERIFY(l->ShapedOnce()); // from the digits as the font shaped them, not shaped again
         QImage shown = Canvas(l->width(), l->height()); // the label alone, on paper
         l->render(&shown, QPoint(), QRegion(), {});
 

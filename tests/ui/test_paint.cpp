@@ -82,19 +82,40 @@ QImage OnScreen(QWidget& w) {
     return w.screen()->grabWindow(w.winId()).toImage().convertToFormat(QImage::Format_RGB32);
 }
 
-// The names of the components that get a paint event.
+// The names of the components painted again: those that get a paint
+// event, and the pictures and labels, which the form paints itself, where
+// the form's paint events reach them.
 class PaintWatch final : public QObject {
 public:
-    explicit PaintWatch(QWidget* form) {
+    explicit PaintWatch(QWidget* form) : form_(form) {
+        form->installEventFilter(this);
         for (QWidget* w : form->findChildren<QWidget*>())
             w->installEventFilter(this);
     }
     bool eventFilter(QObject* object, QEvent* event) override {
-        if (event->type() == QEvent::Paint && !painted.contains(object->objectName()))
-            painted << object->objectName();
+        if (event->type() != QEvent::Paint)
+            return false;
+        if (object == form_) {
+            const QRegion region = static_cast<QPaintEvent*>(event)->region();
+            formRegion += region;
+            for (QWidget* w : form_->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+                if (dynamic_cast<qtkit::Graphic*>(w) && w->isVisible() &&
+                    region.intersects(w->geometry()))
+                    Add(w->objectName());
+        } else {
+            Add(object->objectName());
+        }
         return false;
     }
     QStringList painted;
+    QRegion formRegion; // all the form painted
+
+private:
+    void Add(const QString& name) {
+        if (!painted.contains(name))
+            painted << name;
+    }
+    QWidget* form_;
 };
 
 void Keypad(int digit) {
@@ -163,9 +184,10 @@ private slots:
         QVERIFY2(MappedFonts().contains(defaultFile), qPrintable(defaultFile));
     }
 
-    // A turn repaints the counter's digits and the cells, not the units
-    // beside the numbers, whose boxes the numbers' boxes touch; the screen
-    // then holds what the window draws afresh.
+    // A turn repaints the counter's digit that changed and the cells, not
+    // the digits that stay nor the units beside the numbers, whose boxes
+    // the numbers' boxes touch; the screen then holds what the window draws
+    // afresh.
     void aTurnRepaintsOnlyWhatChanged() {
         uitest::OpenWindow();
         Widget(Form1->BitBtn5)->setFocus();
@@ -180,6 +202,12 @@ private slots:
         for (const char* name : {"Label4", "Label2", "Stage"})
             QVERIFY2(!watch.painted.contains(QLatin1String(name)),
                      qPrintable(watch.painted.join(u' ')));
+        // "0/1" to "1/1", flush right in the counter's box: its last 48
+        // columns hold the "/1" that stays.
+        QCOMPARE(counter, QStringLiteral("0/1"));
+        const QRect te = Widget(Form1->Te)->geometry();
+        QVERIFY(watch.formRegion.intersects(te));
+        QVERIFY(!watch.formRegion.intersects(QRect(te.right() - 44, te.top(), 45, te.height())));
         QCOMPARE(OnScreen(*Widget(Form1)),
                  Widget(Form1)->grab().toImage().convertToFormat(QImage::Format_RGB32));
         uitest::CloseWindow();

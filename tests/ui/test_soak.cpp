@@ -59,12 +59,12 @@ QString Check() {
         for (int k = 0; k < 25; ++k) {
             const auto* cell =
                 Widget(Form1)->findChild<qtkit::Image*>(expected::CellName(k, side.goal));
-            if (cell->isVisible() != (side.cells[k] == CellPiece))
+            if (uitest::Shown(cell) != (side.cells[k] == CellPiece))
                 return QString("cell %1 shown wrongly").arg(k);
             if (side.cells[k] == CellSpecial && special < 0)
                 special = k;
         }
-        if (side.special->isVisible() != (special >= 0))
+        if (uitest::Shown(side.special) != (special >= 0))
             return "special piece visibility";
         if (special < 0)
             continue;

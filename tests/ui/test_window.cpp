@@ -8,6 +8,7 @@
 
 #include <QFontDatabase>
 #include <QFontInfo>
+#include <QScreen>
 #include <QScrollBar>
 
 using namespace patamoko;
@@ -17,6 +18,16 @@ namespace {
 
 QImage Shot() {
     return Widget(Form1)->grab().toImage();
+}
+
+// What partial repaints left on the screen (the offscreen platform reads
+// the window's backing store).
+QImage OnScreen() {
+    return Widget(Form1)
+        ->screen()
+        ->grabWindow(Widget(Form1)->winId())
+        .toImage()
+        .convertToFormat(QImage::Format_RGB32);
 }
 
 QRgb Px(const QImage& img, int x, int y) {
@@ -113,7 +124,7 @@ private slots:
         auto* w = Widget(Form1)->findChild<QWidget*>(name);
         QVERIFY(w);
         QCOMPARE(w->geometry(), geometry);
-        QCOMPARE(w->isVisible(), visible);
+        QCOMPARE(uitest::Shown(w), visible);
     }
 
     // Labels that size themselves keep their place and take the size of
@@ -252,13 +263,13 @@ private slots:
         QVERIFY(!DocShown);
         QCOMPARE(Widget(Form1->Stage)->Caption(), "1");
         QCOMPARE(Widget(Form1->Te)->Caption(), "0/1");
-        QVERIFY(!Widget(Form1->Koma2)->isVisible());
-        QVERIFY(!Widget(Form1->Koma2s)->isVisible());
+        QVERIFY(!uitest::Shown(Widget(Form1->Koma2)));
+        QVERIFY(!uitest::Shown(Widget(Form1->Koma2s)));
         QCOMPARE(Widget(Form1->Waku)->pos(), QPoint(4, 2));
         // Stage 1: one piece at cell 20, its goal at cell 22.
         for (int k = 0; k < 25; ++k) {
-            QCOMPARE(Cell(k, false)->isVisible(), k == 20);
-            QCOMPARE(Cell(k, true)->isVisible(), k == 22);
+            QCOMPARE(uitest::Shown(Cell(k, false)), k == 20);
+            QCOMPARE(uitest::Shown(Cell(k, true)), k == 22);
         }
     }
 
@@ -273,11 +284,49 @@ private slots:
         DrawBoard();
         DrawGoal();
         for (int k = 0; k < 25; ++k) // so the loop below meets every cell
-            QVERIFY(k == 12 || (Cell(k, false)->isVisible() && Cell(k, true)->isVisible()));
-        QVERIFY(Widget(Form1->Koma2)->isVisible() && Widget(Form1->Koma2s)->isVisible());
+            QVERIFY(k == 12 || (uitest::Shown(Cell(k, false)) && uitest::Shown(Cell(k, true))));
+        QVERIFY(uitest::Shown(Widget(Form1->Koma2)) && uitest::Shown(Widget(Form1->Koma2s)));
         for (const qtkit::Image* image : Widget(Form1)->findChildren<qtkit::Image*>())
-            if (image->isVisible())
+            if (uitest::Shown(image))
                 QVERIFY2(image->ShowsPrepared(), qPrintable(image->objectName()));
+    }
+
+    // The background shows the grids and the banner drawn into it at build
+    // time; moved or hidden, one of them leaves no trace there: the screen
+    // then holds what the window draws afresh, the background bare where
+    // the picture was, and shown back, the picture again.
+    void groundPicturesLeaveNoTrace_data() {
+        QTest::addColumn<QString>("picture");
+        QTest::addColumn<bool>("moved"); // else hidden
+        QTest::addColumn<QPoint>("at");  // a pixel the picture shows
+        QTest::newRow("board grid moved") << "Image1" << true << QPoint(300, 3);
+        QTest::newRow("board grid hidden") << "Image1" << false << QPoint(300, 3);
+        QTest::newRow("banner hidden") << "Image4" << false << QPoint(20, 360);
+        QTest::newRow("goal grid moved") << "Image5" << true << QPoint(363, 3);
+    }
+    void groundPicturesLeaveNoTrace() {
+        QFETCH(QString, picture);
+        QFETCH(bool, moved);
+        QFETCH(QPoint, at);
+        QWidget* image = Widget(Form1)->findChild<QWidget*>(picture);
+        QVERIFY(image);
+        const QRgb shown = Px(Shot(), at.x(), at.y());
+        QVERIFY(shown != Background(at.x(), at.y()));
+        const QPoint place = image->pos();
+        auto* control = qtkit::ControlOf(image);
+        if (moved)
+            control->SetTop(place.y() + 150);
+        else
+            control->SetVisible(false);
+        QCoreApplication::processEvents();
+        QCOMPARE(OnScreen(), Shot().convertToFormat(QImage::Format_RGB32));
+        QCOMPARE(Px(OnScreen(), at.x(), at.y()), Background(at.x(), at.y()));
+        control->SetTop(place.y());
+        control->SetVisible(true);
+        QCoreApplication::processEvents();
+        QCOMPARE(OnScreen(), Shot().convertToFormat(QImage::Format_RGB32));
+        QCOMPARE(Px(OnScreen(), at.x(), at.y()), shown);
+        QVERIFY(Widget(Form1->Image3)->ShowsPrepared());
     }
 
     // Every cell holds its own copy of the whole piece picture.
@@ -304,23 +353,23 @@ private slots:
         PuzzleState.Board[7] = CellSpecial;
         PuzzleState.Board[3] = CellPiece;
         DrawBoard();
-        QVERIFY(Widget(Form1->Koma2)->isVisible());
+        QVERIFY(uitest::Shown(Widget(Form1->Koma2)));
         QCOMPARE(Widget(Form1->Koma2)->pos(), QPoint(146, 75));
-        QVERIFY(!Widget(Form1->Ban07)->isVisible());
-        QVERIFY(!Widget(Form1->Ban13)->isVisible());
-        QVERIFY(Widget(Form1->Ban03)->isVisible());
+        QVERIFY(!uitest::Shown(Widget(Form1->Ban07)));
+        QVERIFY(!uitest::Shown(Widget(Form1->Ban13)));
+        QVERIFY(uitest::Shown(Widget(Form1->Ban03)));
         // None: hidden, and it keeps its place.
         PuzzleState.Board[7] = PuzzleState.Board[13] = CellEmpty;
         DrawBoard();
-        QVERIFY(!Widget(Form1->Koma2)->isVisible());
+        QVERIFY(!uitest::Shown(Widget(Form1->Koma2)));
         QCOMPARE(Widget(Form1->Koma2)->pos(), QPoint(146, 75));
         // The goal the same way, on its uneven grid.
         PuzzleState.Goal.fill(CellEmpty);
         PuzzleState.Goal[24] = CellSpecial;
         DrawGoal();
-        QVERIFY(Widget(Form1->Koma2s)->isVisible());
+        QVERIFY(uitest::Shown(Widget(Form1->Koma2s)));
         QCOMPARE(Widget(Form1->Koma2s)->pos(), QPoint(532, 172));
-        QVERIFY(!Widget(Form1->Ban22s)->isVisible());
+        QVERIFY(!uitest::Shown(Widget(Form1->Ban22s)));
     }
 
     void counters_data() {

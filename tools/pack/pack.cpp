@@ -64,10 +64,11 @@ int main(int argc, char** argv) {
         const std::size_t n = std::size_t(p.shownWidth) * p.shownHeight;
         AppendPixels(pixels, p.pixels, n);
         const uLong sum = crc32(0, pixels.data() + at * 4, uInt(n * 4));
+        // Drawing every picture, the Win32 kit needs no held pictures nor parts.
         table << "    {\"" << p.name << "\", \"" << p.file << "\", " << p.width << ", " << p.height
               << ", " << (p.keyed ? "true" : "false") << ", " << p.drawnWidth << ", "
               << p.drawnHeight << ", " << p.shownWidth << ", " << p.shownHeight << ", Pixels + "
-              << at << "},\n";
+              << at << ", nullptr, 0, nullptr, 0},\n";
         const std::vector<unsigned char> bmp = ReadFile(dir + "/" + p.file);
         fileTable << "    {\"" << p.file << "\", pictures::FileBytes + " << files.size() << ", "
                   << bmp.size() << ", " << sum << "u},\n";

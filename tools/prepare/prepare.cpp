@@ -6,7 +6,8 @@
 // into its two images, all written into a C++ source as plain arrays. The
 // picture buttons' bevels are drawn too, by the style this Qt picks, in
 // every state a button can be in: the game draws them from here where its
-// style, palette, size and ratio are the same.
+// style, palette, size and ratio are the same. The window's ground is drawn
+// at build time too: the pictures that never move, over the background.
 //
 // Which pictures, and how each is shown, comes from the picture manifest.
 //
@@ -26,6 +27,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -58,18 +60,100 @@ QImage Prepare(const QImage& picture, const manifest::Picture& e) {
                                         : QImage::Format_RGB32);
 }
 
-void WritePixels(std::string& out, const std::string& symbol, const QImage& img) {
-    out += "alignas(16) const uint32_t " + symbol + "[] = {";
+// Where the pixels go: what the first frame shows, and what it does not, in
+// arrays of their own, each group starting a 64 KiB window of its own (the
+// kernel maps a file's pages in such windows around the page a program
+// touches), so that showing the first frame touches no page of the rest.
+enum class Group { First, Later };
+
+struct Groups {
+    std::string first, later;
+    std::string& Of(Group g) { return g == Group::First ? first : later; }
+};
+
+void WritePixels(Groups& out, Group group, const std::string& symbol, const QImage& img) {
+    std::string& to = out.Of(group);
+    to += std::string(to.empty() ? "PATAMOKO_WINDOW " : "alignas(16) ") +
+          (group == Group::First ? "PATAMOKO_FIRST" : "PATAMOKO_LATER") + " const uint32_t " +
+          symbol + "[] = {";
     char word[16];
     int n = 0;
     for (int y = 0; y < img.height(); ++y) {
         const auto* line = reinterpret_cast<const uint32_t*>(img.constScanLine(y));
         for (int x = 0; x < img.width(); ++x, ++n) {
             std::snprintf(word, sizeof word, "%s0x%x,", n % 12 ? "" : "\n", unsigned(line[x]));
-            out += word;
+            to += word;
         }
     }
-    out += "\n};\n";
+    to += "\n};\n";
+}
+
+// The rectangles that hold every pixel of a see-through picture that is
+// drawn at all, where a few hold them in a small part of it (the frame's
+// rings): bands of rows with as many runs of drawn columns each, the runs
+// of one row close to those of the next (runs closer than a few columns
+// taken as one). None where that saves little.
+std::vector<QRect> InkParts(const QImage& keyed) {
+    constexpr int gap = 8;
+    using Runs = std::vector<std::pair<int, int>>; // first and last column
+    std::vector<QRect> parts;
+    Runs band;
+    int bandTop = 0;
+    for (int y = 0; y <= keyed.height(); ++y) {
+        Runs runs;
+        if (y < keyed.height()) {
+            const auto* line = reinterpret_cast<const uint32_t*>(keyed.constScanLine(y));
+            for (int x = 0; x < keyed.width(); ++x) {
+                if (!line[x])
+                    continue;
+                if (!runs.empty() && x - runs.back().second <= gap)
+                    runs.back().second = x;
+                else
+                    runs.emplace_back(x, x);
+            }
+        }
+        bool joins = !runs.empty() && runs.size() == band.size();
+        for (std::size_t i = 0; joins && i < runs.size(); ++i)
+            joins = runs[i].first <= band[i].second + gap && band[i].first <= runs[i].second + gap;
+        if (joins) {
+            for (std::size_t i = 0; i < runs.size(); ++i)
+                band[i] = {std::min(band[i].first, runs[i].first),
+                           std::max(band[i].second, runs[i].second)};
+            continue;
+        }
+        for (const auto& [from, to] : band)
+            parts.emplace_back(QPoint(from, bandTop), QPoint(to, y - 1));
+        band = runs;
+        bandTop = y;
+    }
+    qint64 area = 0;
+    for (const QRect& r : parts)
+        area += qint64(r.width()) * r.height();
+    if (parts.size() > 8 || 4 * area > qint64(keyed.width()) * keyed.height())
+        return {};
+    return parts;
+}
+
+// The window's ground: the held pictures drawn over the base's prepared
+// pixels as the window draws them, in stacking order, where they lie on
+// it. Returns the table of what it holds, named `name`.
+std::string MakeGround(std::map<std::string, QImage>& shown, const std::string& name) {
+    const manifest::Ground& g = manifest::WindowGround;
+    QImage& base = shown[g.base];
+    if (base.isNull())
+        Fail(std::string("the ground's base ") + g.base + " is no picture");
+    QPainter p(&base);
+    std::string held = "const Held " + name + "[] = {\n";
+    for (const manifest::Held& h : g.held) {
+        const QImage& picture = shown[h.name];
+        if (picture.isNull())
+            Fail(std::string("the ground holds ") + h.name + ", which is no picture");
+        p.drawImage(QPoint(h.at.left, h.at.top), picture);
+        held += "    {" + std::string(h.name) + ", " + std::to_string(h.at.left) + ", " +
+                std::to_string(h.at.top) + "},\n";
+    }
+    p.end();
+    return held + "};\n";
 }
 
 // A push button as the game makes its picture buttons, with its style's
@@ -96,8 +180,16 @@ constexpr QStyle::StateFlag BevelStates[] = {
     QStyle::State_On,
 };
 
+// Whether a button's first frame may show this look: raised, not under the
+// mouse nor pressed.
+Group BevelGroup(QStyle::State state) {
+    return state & (QStyle::State_MouseOver | QStyle::State_Sunken | QStyle::State_On)
+               ? Group::Later
+               : Group::First;
+}
+
 // Every combination of those states drawn; equal looks written once.
-void WriteBevels(std::string& out, std::string& table) {
+void WriteBevels(Groups& out, std::string& inner, std::string& table) {
     Button button;
     QStyle* style = button.style();
     QStyleOptionButton option = button.Option();
@@ -124,7 +216,7 @@ void WriteBevels(std::string& out, std::string& table) {
             ++n;
         if (n == looks.size()) {
             looks.push_back(look);
-            WritePixels(out, "Bevel" + std::to_string(n), look);
+            WritePixels(out, BevelGroup(state), "Bevel" + std::to_string(n), look);
         }
         states +=
             "    {" + std::to_string(uint32_t(state)) + "u, Bevel" + std::to_string(n) + "},\n";
@@ -139,7 +231,7 @@ void WriteBevels(std::string& out, std::string& table) {
                        QString::number(b.color().rgba(), 16).toStdString() + "u,";
         }
     }
-    out += palette + "\n};\n" + states;
+    inner += palette + "\n};\n" + states;
     table += "extern const Bevels PushButtonBevels = {\"" + style->name().toStdString() + "\", " +
              std::to_string(button.width()) + ", " + std::to_string(button.height()) +
              ", BevelPalette, " + std::to_string(pairs) + ", " + std::to_string(all) +
@@ -153,12 +245,12 @@ int main(int argc, char** argv) {
         Fail("usage: patamoko-prepare ASSETS_DIR OUT.cpp");
     QApplication app(argc, argv);
     const QString dir = QString::fromLocal8Bit(argv[1]);
-    std::string out = "// Made by patamoko-prepare from the pictures in assets/; do not edit.\n"
-                      "#include \"Pictures.h\"\n\n#include <cstdint>\n\n"
-                      "namespace pictures {\nnamespace {\n\n";
-    std::string table = "} // namespace\n\nextern const Prepared PreparedPictures[] = {\n";
+    Groups pixels;
+    std::string inner; // the tables inside the unnamed namespace, after the pixels
+    std::string table = "extern const Prepared PreparedPictures[] = {\n";
     int prepared = 0;
     const manifest::Picture* icon = nullptr;
+    std::map<std::string, QImage> shown, own;
     for (const manifest::Picture& e : manifest::Pictures) {
         if (e.kind == Kind::Icon) {
             icon = &e;
@@ -172,14 +264,49 @@ int main(int argc, char** argv) {
             Fail(path.toStdString() + " is " + std::to_string(picture.width()) + "x" +
                  std::to_string(picture.height()) + ", not the manifest's " +
                  std::to_string(e.size.width) + "x" + std::to_string(e.size.height));
+        own[e.name] = picture;
+        shown[e.name] = Prepare(picture, e);
+    }
+    const std::string held = std::string(manifest::WindowGround.base) + "Held";
+    inner += MakeGround(shown, held);
+    for (const manifest::Picture& e : manifest::Pictures) {
+        if (e.kind == Kind::Icon)
+            continue;
         ++prepared;
-        const QImage shown = Prepare(picture, e);
-        WritePixels(out, e.name, shown);
+        const QImage& picture = own[e.name];
+        const QImage& img = shown[e.name];
+        bool isHeld = false;
+        for (const manifest::Held& h : manifest::WindowGround.held)
+            isHeld = isHeld || h.name == std::string(e.name);
+        // Shown in parts where a few rectangles hold what it draws: the
+        // whole is kept, later, for whoever asks for it.
+        const std::vector<QRect> parts =
+            Keyed(e) && e.kind == Kind::Picture ? InkParts(img) : std::vector<QRect>();
+        WritePixels(pixels, isHeld || !parts.empty() ? Group::Later : Group::First, e.name, img);
+        std::string partTable = "nullptr, 0";
+        if (!parts.empty()) {
+            const std::string name = std::string(e.name) + "Parts";
+            inner += "const PreparedPart " + name + "[] = {\n";
+            for (std::size_t i = 0; i < parts.size(); ++i) {
+                const QRect& r = parts[i];
+                const std::string symbol = std::string(e.name) + "Part" + std::to_string(i);
+                WritePixels(pixels, Group::First, symbol, img.copy(r));
+                inner += "    {" + std::to_string(r.x()) + ", " + std::to_string(r.y()) + ", " +
+                         std::to_string(r.width()) + ", " + std::to_string(r.height()) + ", " +
+                         symbol + "},\n";
+            }
+            inner += "};\n";
+            partTable = name + ", " + std::to_string(parts.size());
+        }
+        const bool base = e.name == std::string(manifest::WindowGround.base);
         table += "    {\"" + std::string(e.name) + "\", \"" + e.file + "\", " +
                  std::to_string(picture.width()) + ", " + std::to_string(picture.height()) + ", " +
                  (Keyed(e) ? "true" : "false") + ", " + std::to_string(e.Shown().width) + ", " +
-                 std::to_string(e.Shown().height) + ", " + std::to_string(shown.width()) + ", " +
-                 std::to_string(shown.height()) + ", " + e.name + "},\n";
+                 std::to_string(e.Shown().height) + ", " + std::to_string(img.width()) + ", " +
+                 std::to_string(img.height()) + ", " + e.name + ", " +
+                 (base ? held + ", " + std::to_string(std::size(manifest::WindowGround.held))
+                       : std::string("nullptr, 0")) +
+                 ", " + partTable + "},\n";
     }
     table += "};\nextern const int PreparedCount = " + std::to_string(prepared) +
              ";\n\nextern const IconImage IconImages[] = {\n";
@@ -199,17 +326,30 @@ int main(int argc, char** argv) {
         if (image.isNull() || image.width() != image.height())
             Fail("image " + std::to_string(i) + " of " + icoPath.toStdString() + " is not square");
         const std::string symbol = "Icon" + std::to_string(i);
-        WritePixels(out, symbol, image);
+        WritePixels(pixels, Group::First, symbol, image);
         table += "    {" + std::to_string(image.width()) + ", " + symbol + "},\n";
     }
     table += "};\nextern const int IconImageCount = " + std::to_string(count) +
              ";\nextern const char* const IconName = \"" + icon->file + "\";\n";
-    // The bevels' arrays go before the table closes the unnamed namespace.
-    std::string bevels;
-    WriteBevels(out, bevels);
-    table += bevels + "\n} // namespace pictures\n";
-    out += table;
+    WriteBevels(pixels, inner, table);
 
+    // The groups in ELF sections of their own, each starting a window; the
+    // end of the later one too, so that what follows them does not share
+    // its last window.
+    const std::string out =
+        "// Made by patamoko-prepare from the pictures in assets/; do not edit.\n"
+        "#include \"Pictures.h\"\n\n#include <cstdint>\n\n"
+        "#if defined(__ELF__) && defined(__GNUC__)\n"
+        "#define PATAMOKO_FIRST __attribute__((section(\".rodata.patamoko.first\")))\n"
+        "#define PATAMOKO_LATER __attribute__((section(\".rodata.patamoko.later\")))\n"
+        "#define PATAMOKO_WINDOW alignas(65536)\n"
+        "#else\n#define PATAMOKO_FIRST\n#define PATAMOKO_LATER\n#define PATAMOKO_WINDOW "
+        "alignas(16)\n"
+        "#endif\n\nnamespace pictures {\nnamespace {\n\n" +
+        pixels.first + pixels.later +
+        "PATAMOKO_WINDOW PATAMOKO_LATER [[maybe_unused, gnu::used]] const uint32_t LaterEnd[] = "
+        "{0};\n\n" +
+        inner + "\n} // namespace\n\n" + table + "\n} // namespace pictures\n";
     QFile f(QString::fromLocal8Bit(argv[2]));
     if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
         f.write(out.data(), qint64(out.size())) != qint64(out.size()))

@@ -122,10 +122,12 @@ int main(int argc, char** argv) {
                      QStringLiteral(".png"));
         list += std::string("pictures/") + p.name + ".png\n";
         char row[256];
-        std::snprintf(row, sizeof row, "    {%s, %s, %d, %d, %s, %d, %d, %d, %d, nullptr},\n",
-                      Quoted(p.name).c_str(), Quoted(p.file).c_str(), p.width, p.height,
-                      p.keyed ? "true" : "false", p.drawnWidth, p.drawnHeight, p.shownWidth,
-                      p.shownHeight);
+        // Drawing every picture, the web kit needs no held pictures nor parts.
+        std::snprintf(
+            row, sizeof row,
+            "    {%s, %s, %d, %d, %s, %d, %d, %d, %d, nullptr, nullptr, 0, nullptr, 0},\n",
+            Quoted(p.name).c_str(), Quoted(p.file).c_str(), p.width, p.height,
+            p.keyed ? "true" : "false", p.drawnWidth, p.drawnHeight, p.shownWidth, p.shownHeight);
         table += row;
     }
     table += "};\nextern const int PreparedCount = " + std::to_string(PreparedCount) + ";\n\n";

@@ -85,6 +85,24 @@ struct PreparedPicture {
     bool transparent = false;
     Bitmap shown;
     std::function<Bitmap()> original; // empty where the kit never needs it
+    // Prepared pictures that `shown` shows too, drawn over it before the
+    // program runs, each at its place on it and named by its shown pixels:
+    // while they lie right above this picture, in this order, at those
+    // places, shown as prepared, a kit may leave them out; where they do
+    // not, it shows this picture from its own pixels.
+    struct Held {
+        const uint32_t* pixels;
+        Point at;
+    };
+    std::vector<Held> held = {};
+    // Where a few rectangles of a see-through picture hold every pixel it
+    // draws: those rectangles of `shown`, each with its pixels by itself,
+    // which a kit may show instead, without touching the rest of `shown`.
+    struct Part {
+        Rect rect;
+        Bitmap pixels;
+    };
+    std::vector<Part> parts = {};
 };
 
 // One image of the window's icon: square, premultiplied ARGB32.
@@ -363,7 +381,8 @@ public:
     int MessageBox(const kit::Text& text, const kit::Text& caption);
 
     // Whether an assistive tool listens now; the spoken texts need to be
-    // made only then. OnListening runs when one starts listening.
+    // made only then. OnListening runs when one starts listening: what it
+    // sets is there when the tool first looks, not told to it as changes.
     bool Listening() const;
     TNotifyEvent OnListening;
 

@@ -49,9 +49,19 @@ private:
     }
 };
 
+// Hidden by its form, a picture or a label is a shown widget to Qt.
+QAccessible::State ShownState(QAccessible::State s, const QWidget* w) {
+    if (const auto* g = dynamic_cast<const qtkit::Graphic*>(w); g && !g->Showing())
+        s.invisible = true;
+    return s;
+}
+
 class AccessibleImage final : public QAccessibleWidget {
 public:
     explicit AccessibleImage(QWidget* w) : QAccessibleWidget(w, QAccessible::Graphic) {}
+    QAccessible::State state() const override {
+        return ShownState(QAccessibleWidget::state(), widget());
+    }
 };
 
 // A label speaks what it shows; its tooltip is for the mouse and need not
@@ -75,7 +85,7 @@ public:
     QAccessible::State state() const override {
         QAccessible::State s = QAccessibleWidget::state();
         s.readOnly = true;
-        return s;
+        return ShownState(s, widget());
     }
 
 private:

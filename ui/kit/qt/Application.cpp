@@ -72,13 +72,19 @@ int argcStore = 1;
 char* argvStore[2] = {nullptr, nullptr};
 
 // Qt's accessibility bridge turned on or off: on AT-SPI, when a screen
-// reader or another assistive tool registers on the bus.
+// reader or another assistive tool registers on the bus. What OnListening
+// sets is there when the tool first looks, as if it had been all along:
+// the tool is not told of it as of changes.
 class ListeningObserver final : public QAccessible::ActivationObserver {
 public:
     explicit ListeningObserver(TApplication& app) : app_(app) {}
     void accessibilityActiveChanged(bool active) override {
-        if (active && app_.OnListening)
-            RunGuarded([this] { app_.OnListening(nullptr); });
+        if (!active || !app_.OnListening)
+            return;
+        const QAccessible::UpdateHandler previous =
+            QAccessible::installUpdateHandler([](QAccessibleEvent*) {});
+        RunGuarded([this] { app_.OnListening(nullptr); });
+        QAccessible::installUpdateHandler(previous);
     }
 
 private:

@@ -135,20 +135,6 @@ BitBtn::BitBtn(QWidget* parent) : Button(parent) {}
 
 namespace {
 
-// Every pixel an exact ratio x ratio block (Qt's unsmoothed scaling is
-// off by a row here and there at large ratios).
-QImage Enlarged(const QImage& picture, int ratio) {
-    const QImage from = picture.convertToFormat(QImage::Format_ARGB32_Premultiplied);
-    QImage to(from.size() * ratio, QImage::Format_ARGB32_Premultiplied);
-    for (int y = 0; y < to.height(); ++y) {
-        const auto* in = reinterpret_cast<const QRgb*>(from.constScanLine(y / ratio));
-        auto* out = reinterpret_cast<QRgb*>(to.scanLine(y));
-        for (int x = 0; x < to.width(); ++x)
-            out[x] = in[x / ratio];
-    }
-    return to;
-}
-
 // A glyph enlarged without smoothing, by the whole ratio of the screen that
 // asks, when it asks: one copy kept, for the last ratio asked for, and
 // never larger than that screen. The style derives the disabled look from
@@ -177,7 +163,8 @@ public:
         if (ratio == 1)
             return own;
         if (enlarged_.isNull() || enlargedRatio_ != ratio || enlargedMode_ != mode) {
-            enlarged_ = QPixmap::fromImage(Enlarged(own.toImage(), ratio));
+            enlarged_ = QPixmap::fromImage(Enlarged(
+                own.toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied), ratio));
             enlarged_.setDevicePixelRatio(ratio);
             enlargedRatio_ = ratio;
             enlargedMode_ = mode;

@@ -6,6 +6,7 @@
 #include "Guarded.h"
 #include "Kit.h"
 
+#include <QGlyphRun>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
@@ -57,6 +58,44 @@ protected:
     }
 };
 
+class Form;
+
+// A control without a window of its own: a picture or a label. Made on a
+// form, it is painted by the form, with all the others, in one pass from
+// the bottom up (Form::paintEvent), and only tells the form where it
+// changed; made on any other widget (as tests make them), it paints itself.
+// On a form it is shown and hidden by the form alone (SetShowing): the widget
+// stays shown to Qt, left out of the form's painting and of Qt's finding
+// of the widget under the mouse while hidden. Qt's own showing and hiding
+// of a child costs a turn more than drawing its pixels.
+class Graphic {
+public:
+    virtual ~Graphic() = default;
+    // Shown on its form (and not hidden by Qt).
+    bool Showing() const;
+    void SetShowing(bool shown);
+    // Paints what the control shows inside `clip` (in its parent's
+    // coordinates, within the control) with `p`, whose origin is the
+    // parent's; the control stands at `at` there. Returns whether it set
+    // the painter's clip (to `clip`), which it leaves so.
+    virtual bool PaintOn(QPainter& p, QPoint at, const QRect& clip) const = 0;
+    // Whether the control's own pixels hide all of `r` (in its own
+    // coordinates): nothing below it there needs painting.
+    virtual bool Hides(const QRect& r) const = 0;
+
+protected:
+    // Called by the constructor of a widget that is one.
+    void BeGraphic(QWidget* self);
+    // The control's pixels in `r` (its own coordinates) changed.
+    void Changed(const QRect& r);
+    bool OnForm() const { return form_ != nullptr; }
+
+private:
+    QWidget* self_ = nullptr;
+    Form* form_ = nullptr;
+    bool shown_ = true;
+};
+
 class Image;
 
 // The drawing surface of a picture control's bitmap.
@@ -82,13 +121,24 @@ struct PreparedPicture {
     bool transparent = false;
     QImage shown; // premultiplied ARGB32 or RGB32, as the screen's pixmaps are
     std::function<QImage()> load;
+    // Prepared pictures drawn into `shown` already (by their shown pixels,
+    // at their places on it), which the form leaves out while they lie
+    // right above it there (Kit.h).
+    struct Held {
+        const void* pixels;
+        QPoint at;
+    };
+    std::vector<Held> held = {};
+    // Where a few rectangles hold every pixel it draws, those by themselves,
+    // at their places in `shown`: shown instead of it.
+    std::vector<std::pair<QPoint, QImage>> parts = {};
 };
 
 // A picture control without input. Its picture is prepared for display when
 // it changes (stretched, key colour masked), never while painting; a picture
 // prepared beforehand for the way the control shows it is shown as it is,
 // also one that leaves out what lies beyond its parent's edges.
-class Image : public Control<QWidget> {
+class Image : public Control<QWidget>, public Graphic {
     Q_OBJECT
 
 public:
@@ -110,6 +160,20 @@ public:
     const QPixmap& Shown() const { return shown_; }
     // Whether that is a prepared picture as it was made, untouched.
     bool ShowsPrepared() const { return showsPrepared_; }
+    // Whether it is opaque and covers the control, or all of it that its
+    // parent shows: what lies under it need not be painted.
+    bool Opaque() const { return opaque_; }
+
+    bool PaintOn(QPainter& p, QPoint at, const QRect& clip) const override;
+    bool Hides(const QRect& r) const override;
+
+    // The pixels it shows as prepared (nullptr: none), which a picture
+    // below may hold, and the pictures it holds itself.
+    const void* PreparedPixels() const;
+    const std::vector<PreparedPicture::Held>& Held() const;
+    // Whether the pictures it holds lie where it holds them: if not, it
+    // shows its picture without them, from its own pixels.
+    void ShowHeld(bool shown) const;
 
 protected:
     void moveEvent(QMoveEvent* event) override;
@@ -129,19 +193,29 @@ private:
     PreparedPicture prepared_;
     QSize blank_; // a new white bitmap of this size, not made yet
     QPixmap shown_;
+    std::vector<std::pair<QPoint, QPixmap>> shownParts_; // painted instead of shown_
+    mutable QPixmap plain_;         // without the held pictures, made when first needed
+    mutable bool heldShown_ = true; // shown_ rather than plain_
+    // Drawn on a device that enlarges by a whole number: the pixmap painted
+    // there, enlarged once at the first paint (by its cache key).
+    const QPixmap& AtRatio(const QPixmap& pixels, int ratio) const;
+    void Draw(QPainter& p, QPoint at, const QPixmap& pixels, const QRect& r) const;
+    mutable std::vector<std::pair<qint64, QPixmap>> enlarged_;
     qtkit::Canvas canvas_{this};
     bool autoSize_ = false;
     bool stretch_ = false;
     bool transparent_ = false;
     bool showsPrepared_ = false;
+    bool opaque_ = false;
 };
 
 // A line of text laid out by its text cell, the font's ascent plus descent
 // without line gap, as the old platform had it: flush with the box's top,
 // middle or bottom by the alignment, drawn clipped to the box. A new
-// caption repaints only where the old or the new one has ink: a label's box
-// may reach into the next one's.
-class Label : public Control<QLabel> {
+// caption repaints only where the old or the new one has ink of its own:
+// a label's box may reach into the next one's, and a counter that changes
+// in one digit repaints that digit.
+class Label : public Control<QLabel>, public Graphic {
     Q_OBJECT
 
 public:
@@ -150,29 +224,48 @@ public:
     QString Caption() const { return caption_; }
     // With AutoSize the label's size follows its text; its place stays.
     void SetAutoSize(bool on);
+    void SetAlignment(Qt::Alignment alignment);
+    // Transparent, or on the window's colour.
+    void SetTransparent(bool on);
+    bool Transparent() const { return !filled_; }
+    // Whether the caption is laid out from its font's digits shaped once.
+    bool ShapedOnce() const { return !Laid().glyphs.isEmpty(); }
+    // Has the font engine draw every digit once, at `ratio`, where the
+    // caption is laid out from them: a new digit then costs a turn nothing
+    // but drawing it.
+    void DrawDigitsAhead(qreal ratio) const;
+
+    bool PaintOn(QPainter& p, QPoint at, const QRect& clip) const override;
+    bool Hides(const QRect& r) const override;
 
 protected:
     void changeEvent(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    // The caption as shaped in the label's font, once per caption and font.
-    struct Shaped {
+    // The caption laid out in the label's font, once per caption and font:
+    // where it is made of digits and slashes only, from their glyphs as the
+    // font shaped them once (ShapedDigits in Label.cpp), else shaped whole.
+    struct Line {
         QString caption;
         QFont font;
         int advance = 0;
-        QRect ink; // from the baseline's left end
+        QRect ink;               // from the baseline's left end, with a pixel around
+        QGlyphRun glyphs;        // none: drawn as text, shaped whole
+        std::vector<QRect> inks; // each glyph's, the same way
         bool valid = false;
     };
-    const Shaped& Shape() const;
+    const Line& Laid() const;
     QPoint Baseline(int advance) const;
-    // The pixels the caption can touch, in the label.
-    QRect Inked() const;
+    // The pixels the caption can touch, in the label: all of them, or those
+    // of the glyphs that `other` does not have at the same place.
+    void Inked(const Line& line, const Line* other, std::vector<QRect>& out) const;
     void FitText();
 
     QString caption_;
-    mutable Shaped shaped_;
+    mutable Line line_;
     bool autoSize_ = false;
+    bool filled_ = false;          // on the window's colour
     int ascent_ = 0, descent_ = 0; // the text cell's rows above and below the baseline
 };
 
@@ -263,7 +356,10 @@ private:
     bool textPending_ = false;
 };
 
-// A top-level window of fixed client size.
+// A top-level window of fixed client size. It paints its pictures and
+// labels (Graphic) itself, in one pass with one painter, bottom to top,
+// starting at the topmost that hides what lies below; its windowed
+// controls lie above them and paint themselves.
 class Form : public QWidget {
     Q_OBJECT
 
@@ -276,11 +372,45 @@ public:
     void SetKeyboardOrder(std::vector<QWidget*> order);
     void SelectNext(QWidget* from, bool forward);
 
+    // A picture or a label made on the form: from now on the form paints
+    // it, and it paints nothing on the form itself.
+    void Adopt(QWidget* control, Graphic* graphic);
+    // `r` (in the form's coordinates) needs painting again. Changes close
+    // to each other between two paints are painted as one rectangle: the
+    // cells of a turned block, a frame's old and new place.
+    void Dirty(const QRect& r);
+
 protected:
     void changeEvent(QEvent* event) override;
+    bool event(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
 
 private:
+    struct Layer {
+        QWidget* widget;
+        const Graphic* graphic;
+        const Image* image; // a picture, or nullptr
+        int heldBy;         // the layer whose pixels show it already; -1: none
+    };
+    // The pictures and labels, bottom to top.
+    const std::vector<Layer>& Layers();
+    // Which pictures the pictures below them hold, where they lie there.
+    void FindHeld();
+    // Whether two pending changes are painted as one rectangle.
+    bool Merges(const QRect& a, const QRect& b);
+    // The controls with a window of their own, above the pictures and labels.
+    const std::vector<QWidget*>& Windowed();
+    // `alone`: the only rectangle painted, clipped to nothing less.
+    void PaintRect(QPainter& p, const QRect& r, bool alone);
+
     std::vector<QWidget*> keyboardOrder_;
+    std::vector<Layer> layers_;
+    std::vector<QWidget*> windowed_;
+    std::vector<std::size_t> bases_; // the pictures among the layers
+    bool layersKnown_ = false;
+    std::vector<QRect> pending_; // painted as they stand at the next paint
+    bool digitsDrawn_ = false;   // the labels' digits drawn ahead, after the first paint
 };
 
 } // namespace qtkit

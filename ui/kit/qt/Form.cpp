@@ -3,9 +3,14 @@
 #include "Accessible.h"
 #include "Fonts.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QEvent>
+#include <QMoveEvent>
+#include <QPaintEvent>
+#include <QPainter>
 #include <QPalette>
+#include <QResizeEvent>
 #include <QTimer>
 
 #include <algorithm>
@@ -17,7 +22,257 @@ Backlink::~Backlink() {
         control->native().widget = nullptr;
 }
 
-Form::Form() : QWidget(nullptr) {}
+void Graphic::BeGraphic(QWidget* self) {
+    self_ = self;
+    form_ = qobject_cast<Form*>(self->parentWidget());
+    if (form_)
+        form_->Adopt(self, this);
+}
+
+void Graphic::Changed(const QRect& r) {
+    if (!form_)
+        self_->update(r);
+    else if (shown_ && self_->isVisible())
+        form_->Dirty(r.translated(self_->pos()));
+}
+
+bool Graphic::Showing() const {
+    return shown_ && !self_->isHidden();
+}
+
+void Graphic::SetShowing(bool shown) {
+    if (!form_ || self_->isHidden()) {
+        self_->setVisible(shown);
+        if (!form_)
+            return;
+    }
+    if (shown == shown_)
+        return;
+    shown_ = shown;
+    // Hidden, the widget under the mouse is what lies below it (its hint
+    // is not shown, the mouse's events go there).
+    self_->setAttribute(Qt::WA_TransparentForMouseEvents, !shown);
+    if (self_->isVisible()) {
+        form_->Dirty(self_->geometry());
+        // Told to assistive technology as Qt tells a widget's showing.
+        QAccessibleEvent event(self_, shown ? QAccessible::ObjectShow : QAccessible::ObjectHide);
+        QAccessible::updateAccessibility(&event);
+    }
+}
+
+// It paints every pixel: where no picture or label hides a place, it fills
+// it with its background itself.
+Form::Form() : QWidget(nullptr) {
+    setAttribute(Qt::WA_OpaquePaintEvent);
+}
+
+void Form::Adopt(QWidget* control, Graphic*) {
+    // Qt leaves a child whose updates are off out of its own painting, and
+    // out of the marking of what a change of it leaves to paint: the form
+    // follows where it shows (eventFilter).
+    control->setUpdatesEnabled(false);
+    control->installEventFilter(this);
+    layersKnown_ = false;
+}
+
+namespace {
+
+qint64 Area(const QRect& r) {
+    return qint64(r.width()) * r.height();
+}
+
+// Two changes are painted as one rectangle where that paints at most this
+// many times their own area: the cells of a turned block, a frame's old and
+// new place, never the board and a label far from it.
+constexpr qint64 MergeRatio = 2;
+
+} // namespace
+
+bool Form::Merges(const QRect& a, const QRect& b) {
+    const QRect both = a | b;
+    if (Area(both) > MergeRatio * (Area(a) + Area(b)))
+        return false;
+    // Nor where the one rectangle would reach under a windowed control that
+    // neither part touches: it would be painted again for nothing.
+    for (const QWidget* w : Windowed()) {
+        if (w->isHidden())
+            continue;
+        const QRect g = w->geometry();
+        if (both.intersects(g) && !a.intersects(g) && !b.intersects(g))
+            return false;
+    }
+    return true;
+}
+
+void Form::Dirty(const QRect& r) {
+    QRect add = r & rect();
+    if (add.isEmpty())
+        return;
+    // Merged into one rectangle with every pending one that is close, each
+    // step's rectangle holding the ones before it: Qt's dirty region then
+    // is that one rectangle, not the pieces.
+    for (bool merged = true; merged;) {
+        merged = false;
+        for (auto it = pending_.begin(); it != pending_.end(); ++it) {
+            const QRect both = *it | add;
+            if (Merges(*it, add)) {
+                add = both;
+                pending_.erase(it);
+                merged = true;
+                break;
+            }
+        }
+    }
+    pending_.push_back(add);
+    update(add);
+}
+
+bool Form::event(QEvent* event) {
+    if (event->type() == QEvent::ChildAdded || event->type() == QEvent::ChildRemoved)
+        layersKnown_ = false;
+    return QWidget::event(event);
+}
+
+bool Form::eventFilter(QObject* watched, QEvent* event) {
+    auto* w = static_cast<QWidget*>(watched);
+    switch (event->type()) {
+    case QEvent::Show:
+    case QEvent::Hide:
+        Dirty(w->geometry());
+        break;
+    case QEvent::Move:
+        if (w->isVisible() && dynamic_cast<Graphic*>(w)->Showing()) {
+            Dirty(QRect(static_cast<QMoveEvent*>(event)->oldPos(), w->size()));
+            Dirty(w->geometry());
+        }
+        break;
+    case QEvent::Resize:
+        if (w->isVisible() && dynamic_cast<Graphic*>(w)->Showing()) {
+            Dirty(QRect(w->pos(), static_cast<QResizeEvent*>(event)->oldSize()));
+            Dirty(w->geometry());
+        }
+        break;
+    case QEvent::ZOrderChange:
+        layersKnown_ = false;
+        Dirty(w->geometry());
+        break;
+    default:
+        break;
+    }
+    return false;
+}
+
+const std::vector<Form::Layer>& Form::Layers() {
+    if (!layersKnown_) {
+        layers_.clear();
+        windowed_.clear();
+        bases_.clear();
+        for (QObject* o : children()) {
+            if (const auto* g = dynamic_cast<const Graphic*>(o)) {
+                const auto* image = dynamic_cast<const Image*>(o);
+                if (image) // it may hold the pictures above it
+                    bases_.push_back(layers_.size());
+                layers_.push_back({static_cast<QWidget*>(o), g, image, -1});
+            } else if (o->isWidgetType() && !static_cast<QWidget*>(o)->isWindow())
+                windowed_.push_back(static_cast<QWidget*>(o));
+        }
+        layersKnown_ = true;
+    }
+    return layers_;
+}
+
+const std::vector<QWidget*>& Form::Windowed() {
+    Layers();
+    return windowed_;
+}
+
+void Form::FindHeld() {
+    Layers();
+    for (const std::size_t i : bases_) {
+        const Image* base = layers_[i].image;
+        for (std::size_t j = i + 1; j < layers_.size() && layers_[j].heldBy == int(i); ++j)
+            layers_[j].heldBy = -1;
+        if (base->Held().empty())
+            continue;
+        const auto& held = base->Held();
+        bool there = i + held.size() < layers_.size();
+        for (std::size_t j = 0; there && j < held.size(); ++j) {
+            const Layer& l = layers_[i + 1 + j];
+            there = l.image && l.graphic->Showing() &&
+                    l.image->PreparedPixels() == held[j].pixels &&
+                    l.widget->pos() - base->pos() == held[j].at;
+        }
+        base->ShowHeld(there);
+        if (there)
+            for (std::size_t j = 0; j < held.size(); ++j)
+                layers_[i + 1 + j].heldBy = int(i);
+    }
+}
+
+void Form::paintEvent(QPaintEvent* event) {
+    pending_.clear();
+    FindHeld();
+    QPainter p(this);
+    // Rectangle by rectangle, each under a clip of just itself: under the
+    // clip of a whole region Qt's raster engine blends span by span instead
+    // of blitting, several times slower, and starts its thread pool for
+    // large pictures. A region of one rectangle is that clip already.
+    const QRegion& region = event->region();
+    const bool one = region.rectCount() == 1;
+    for (const QRect& r : region) {
+        if (!one)
+            p.setClipRect(r);
+        PaintRect(p, r, one);
+    }
+    // Once the first frame is out: the counters' digits drawn ahead.
+    if (!digitsDrawn_ && p.device()->devType() == QInternal::Widget) {
+        digitsDrawn_ = true;
+        QTimer::singleShot(0, this, [this] {
+            for (const Layer& l : Layers())
+                if (const auto* label = dynamic_cast<const Label*>(l.widget))
+                    label->DrawDigitsAhead(devicePixelRatio());
+        });
+    }
+}
+
+void Form::PaintRect(QPainter& p, const QRect& r, bool alone) {
+    const std::vector<Layer>& layers = Layers();
+    // From the topmost that hides all of r: nothing under it shows there.
+    std::size_t from = layers.size();
+    while (from > 0) {
+        const Layer& l = layers[from - 1];
+        if (l.graphic->Showing() && l.graphic->Hides(r.translated(-l.widget->pos())))
+            break;
+        --from;
+    }
+    if (from == 0) {
+        // The form's own background, as Qt fills it for a window.
+        p.setCompositionMode(QPainter::CompositionMode_Source);
+        p.fillRect(r, palette().brush(QPalette::Window));
+        p.setCompositionMode(QPainter::CompositionMode_SourceOver);
+        if (autoFillBackground())
+            p.fillRect(r, palette().brush(backgroundRole()));
+    } else {
+        --from;
+    }
+    for (std::size_t i = from; i < layers.size(); ++i) {
+        const Layer& l = layers[i];
+        // Shown already by the picture below it, if that was painted here.
+        if (!l.graphic->Showing() ||
+            (l.heldBy >= 0 && std::size_t(l.heldBy) >= from && layers[l.heldBy].graphic->Showing()))
+            continue;
+        const QRect part = r & l.widget->geometry();
+        if (part.isEmpty())
+            continue;
+        if (l.graphic->PaintOn(p, l.widget->pos(), part)) {
+            // Back to the rectangle's clip.
+            if (alone)
+                p.setClipping(false);
+            else
+                p.setClipRect(r);
+        }
+    }
+}
 
 void Form::changeEvent(QEvent* event) {
     QWidget::changeEvent(event);
@@ -114,7 +369,10 @@ void TControl::SetHeight(int height) {
 }
 
 void TControl::SetVisible(bool visible) {
-    native_->widget->setVisible(visible);
+    if (native_->graphic)
+        native_->graphic->SetShowing(visible);
+    else
+        native_->widget->setVisible(visible);
 }
 
 int TControl::Left() const {
@@ -134,7 +392,7 @@ int TControl::Height() const {
 }
 
 bool TControl::Visible() const {
-    return !native_->widget->isHidden();
+    return native_->graphic ? native_->graphic->Showing() : !native_->widget->isHidden();
 }
 
 void TControl::SetHint(const kit::Text& hint) {

@@ -2,9 +2,11 @@
 
 #include "KeyColour.h"
 
+#include <QPaintEngine>
 #include <QPaintEvent>
 #include <QPainter>
 
+#include <cstring>
 #include <memory>
 
 namespace qtkit {
@@ -27,8 +29,10 @@ void Canvas::CopyRect(const QRect& dest, Canvas& source, const QRect& sourceRect
         if (to.transparent_ == from.transparent_ && to.stretch_ == from.stretch_ &&
             to.size() == from.size() && !from.shown_.isNull()) {
             to.shown_ = from.shown_;
+            to.shownParts_ = from.shownParts_;
             to.showsPrepared_ = from.showsPrepared_;
-            to.update();
+            to.opaque_ = from.opaque_;
+            to.Changed(to.rect());
             return;
         }
     } else {
@@ -44,7 +48,9 @@ void Canvas::CopyRect(const QRect& dest, Canvas& source, const QRect& sourceRect
     to.PictureChanged();
 }
 
-Image::Image(QWidget* parent) : Control<QWidget>(parent) {}
+Image::Image(QWidget* parent) : Control<QWidget>(parent) {
+    BeGraphic(this);
+}
 
 void Image::SetPicture(const QImage& picture) {
     picture_ = picture;
@@ -110,9 +116,14 @@ void Image::SetTransparent(bool on) {
 void Image::PictureChanged() {
     const QSize own = PictureSize();
     showsPrepared_ = false;
+    shownParts_.clear();
+    plain_ = QPixmap();
+    enlarged_.clear();
+    heldShown_ = true; // until the form finds otherwise
     if (own.isEmpty()) {
         shown_ = QPixmap();
-        update();
+        opaque_ = false;
+        Changed(rect());
         return;
     }
     if (autoSize_ && !stretch_)
@@ -120,8 +131,11 @@ void Image::PictureChanged() {
     const QSize target = stretch_ ? size() : own;
     if (prepared_.load && prepared_.transparent == transparent_ &&
         Covers(prepared_.shown.size(), target)) {
-        // Already in the pixmap's own format: the pixmap wraps the pixels.
-        shown_ = QPixmap::fromImage(prepared_.shown);
+        // Already in the pixmap's own format: the pixmap wraps the pixels,
+        // touching none of them (Qt would look for a see-through pixel).
+        shown_ = QPixmap::fromImage(prepared_.shown, Qt::NoOpaqueDetection);
+        for (const auto& [at, part] : prepared_.parts)
+            shownParts_.emplace_back(at, QPixmap::fromImage(part, Qt::NoOpaqueDetection));
         showsPrepared_ = true;
     } else {
         QImage img = transparent_ ? MaskKeyColour(Bitmap()) : Bitmap();
@@ -129,9 +143,12 @@ void Image::PictureChanged() {
             img = img.scaled(target, Qt::IgnoreAspectRatio, Qt::FastTransformation);
         shown_ = QPixmap::fromImage(img);
     }
-    // An opaque picture covering the control spares painting what lies under it.
-    setAttribute(Qt::WA_OpaquePaintEvent, !transparent_ && Covers(shown_.size(), size()));
-    update();
+    // An opaque picture covering the control spares painting what lies under
+    // it: on a form, the form starts there; elsewhere Qt does.
+    opaque_ = !transparent_ && Covers(shown_.size(), size());
+    if (!OnForm())
+        setAttribute(Qt::WA_OpaquePaintEvent, opaque_);
+    Changed(rect());
 }
 
 bool Image::Covers(QSize shown, QSize target) const {
@@ -151,17 +168,90 @@ void Image::moveEvent(QMoveEvent* event) {
         PictureChanged();
 }
 
-void Image::paintEvent(QPaintEvent* event) {
-    if (shown_.isNull())
+bool Image::PaintOn(QPainter& p, QPoint at, const QRect& clip) const {
+    // Only the pixels inside the clip, so no clip is needed.
+    if (!shownParts_.empty()) {
+        for (const auto& [place, part] : shownParts_) {
+            const QRect r = clip.translated(-at - place) & part.rect();
+            if (!r.isEmpty())
+                Draw(p, at + place, part, r);
+        }
+        return false;
+    }
+    const QPixmap& pixels = heldShown_ ? shown_ : plain_;
+    if (pixels.isNull())
+        return false;
+    const QRect r = clip.translated(-at) & pixels.rect();
+    if (!r.isEmpty())
+        Draw(p, at, pixels, r);
+    return false;
+}
+
+// Rectangle `r` of `pixels` at `at`. On a device that enlarges by a whole
+// number, Qt would enlarge the pixels again on every paint: they are
+// enlarged once, at the first paint, each pixel to a square of the same
+// pixel (as Qt enlarges them), and then copied as they are.
+void Image::Draw(QPainter& p, QPoint at, const QPixmap& pixels, const QRect& r) const {
+    // The pixels painted into, also where the painter is redirected.
+    const qreal ratio = p.paintEngine()->paintDevice()->devicePixelRatio();
+    const int n = qRound(ratio);
+    const QTransform& t = p.worldTransform(); // whole pixels apart at most
+    if (n > 1 && ratio == n && t.type() <= QTransform::TxTranslate && t.dx() == qRound(t.dx()) &&
+        t.dy() == qRound(t.dy()) && pixels.depth() == 32) {
+        const QPixmap& big = AtRatio(pixels, n);
+        p.drawPixmap(QPointF(r.topLeft() + at), big,
+                     QRectF(r.x() * n, r.y() * n, r.width() * n, r.height() * n));
         return;
-    // Rectangle by rectangle, each under a clip of just itself: under the
-    // clip of a whole region (the opaque controls above cut holes in it)
-    // Qt's raster engine blends span by span instead of blitting, several
-    // times slower, and starts its thread pool for large pictures.
+    }
+    p.drawPixmap(r.topLeft() + at, pixels, r);
+}
+
+const QPixmap& Image::AtRatio(const QPixmap& pixels, int ratio) const {
+    const qint64 key = pixels.cacheKey();
+    for (const auto& [k, big] : enlarged_)
+        if (k == key && big.devicePixelRatio() == ratio)
+            return big;
+    QImage big = qtkit::Enlarged(pixels.toImage(), ratio);
+    big.setDevicePixelRatio(ratio);
+    enlarged_.emplace_back(key, QPixmap::fromImage(std::move(big), Qt::NoOpaqueDetection));
+    return enlarged_.back().second;
+}
+
+const void* Image::PreparedPixels() const {
+    return showsPrepared_ ? prepared_.shown.constBits() : nullptr;
+}
+
+const std::vector<PreparedPicture::Held>& Image::Held() const {
+    static const std::vector<PreparedPicture::Held> none;
+    return showsPrepared_ ? prepared_.held : none;
+}
+
+void Image::ShowHeld(bool shown) const {
+    if (prepared_.held.empty() || shown == heldShown_)
+        return;
+    heldShown_ = shown;
+    if (!shown && plain_.isNull()) {
+        QImage img = transparent_ ? MaskKeyColour(Bitmap()) : Bitmap();
+        const QSize target = stretch_ ? size() : PictureSize();
+        if (img.size() != target)
+            img = img.scaled(target, Qt::IgnoreAspectRatio, Qt::FastTransformation);
+        plain_ = QPixmap::fromImage(img);
+    }
+}
+
+bool Image::Hides(const QRect& r) const {
+    return opaque_ && QRect(QPoint(0, 0), shown_.size()).contains(r);
+}
+
+// Alone, not on a form. Rectangle by rectangle, each under a clip of just
+// itself: under the clip of a whole region (the opaque controls above cut
+// holes in it) Qt's raster engine blends span by span instead of blitting,
+// several times slower, and starts its thread pool for large pictures.
+void Image::paintEvent(QPaintEvent* event) {
     QPainter p(this);
     for (const QRect& r : event->region()) {
         p.setClipRect(r);
-        p.drawPixmap(r.topLeft(), shown_, r);
+        PaintOn(p, QPoint(0, 0), r);
     }
 }
 
@@ -179,6 +269,28 @@ QImage ImageOf(const kit::Bitmap& b) {
         bits, b.width, b.height, stride, format,
         [](void* keep) { delete static_cast<std::shared_ptr<const void>*>(keep); },
         new std::shared_ptr<const void>(b.keep));
+}
+
+QImage Enlarged(const QImage& small, int ratio) {
+    QImage big(small.size() * ratio, small.format());
+    const int w = small.width();
+    const std::size_t line = std::size_t(big.width()) * 4;
+    for (int y = 0; y < small.height(); ++y) {
+        const auto* from = reinterpret_cast<const quint32*>(small.constScanLine(y));
+        uchar* first = big.bits() + std::size_t(y) * ratio * big.bytesPerLine();
+        auto* to = reinterpret_cast<quint32*>(first);
+        if (ratio == 2) {
+            for (int x = 0; x < w; ++x)
+                to[2 * x] = to[2 * x + 1] = from[x];
+        } else {
+            for (int x = 0; x < w; ++x)
+                for (int k = 0; k < ratio; ++k)
+                    to[x * ratio + k] = from[x];
+        }
+        for (int k = 1; k < ratio; ++k)
+            std::memcpy(first + std::size_t(k) * big.bytesPerLine(), first, line);
+    }
+    return big;
 }
 
 } // namespace qtkit
@@ -202,7 +314,14 @@ void TImage::SetPicture(const kit::PreparedPicture& picture) {
     qtkit::PreparedPicture prepared{QSize(picture.size.width, picture.size.height),
                                     picture.transparent,
                                     qtkit::ImageOf(picture.shown),
+                                    {},
+                                    {},
                                     {}};
+    for (const kit::PreparedPicture::Part& part : picture.parts)
+        prepared.parts.emplace_back(QPoint(part.rect.left, part.rect.top),
+                                    qtkit::ImageOf(part.pixels));
+    for (const kit::PreparedPicture::Held& h : picture.held)
+        prepared.held.push_back({h.pixels, QPoint(h.at.x, h.at.y)});
     if (picture.original)
         prepared.load = [original = picture.original] { return qtkit::ImageOf(original()); };
     else // nothing better to stand for the picture's own pixels

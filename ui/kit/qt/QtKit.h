@@ -11,12 +11,14 @@
 
 #include <memory>
 #include <optional>
+#include <type_traits>
 #include <vector>
 
 struct TControl::Native {
-    QWidget* widget;       // a child of the form's widget, which deletes it; null once gone
-    qtkit::Backlink* link; // the same widget, as it knows its control
-    bool windowed;         // a button, the edit or the memo
+    QWidget* widget;         // a child of the form's widget, which deletes it; null once gone
+    qtkit::Backlink* link;   // the same widget, as it knows its control
+    bool windowed;           // a button, the edit or the memo
+    qtkit::Graphic* graphic; // the same widget, a picture or a label; else null
     TForm* owner = nullptr;
     int tabOrder = 0;
 };
@@ -42,7 +44,10 @@ namespace qtkit {
 // part of a control of the boundary.
 template <class W> std::unique_ptr<TControl::Native> MakeNative(TForm& owner, bool windowed) {
     auto* w = new W(owner.native().widget.get());
-    return std::make_unique<TControl::Native>(TControl::Native{w, w, windowed});
+    qtkit::Graphic* graphic = nullptr;
+    if constexpr (std::is_base_of_v<Graphic, W>)
+        graphic = w;
+    return std::make_unique<TControl::Native>(TControl::Native{w, w, windowed, graphic});
 }
 
 inline QWidget* Widget(const TControl* c) {
@@ -83,5 +88,10 @@ void ApplyFont(QWidget& w, const kit::Font& font);
 // A bitmap's pixels as an image over them, not copied; the image keeps
 // what keeps them.
 QImage ImageOf(const kit::Bitmap& bitmap);
+
+// Every pixel of a 32-bit picture an exact ratio x ratio block of itself,
+// in the picture's format (Qt's unsmoothed scaling is off by a row here
+// and there at large ratios).
+QImage Enlarged(const QImage& picture, int ratio);
 
 } // namespace qtkit
