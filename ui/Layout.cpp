@@ -4,6 +4,7 @@
 #include "Manifest.h"
 #include "Pictures.h"
 #include "Product.h"
+#include "Scale.h"
 
 #include <QApplication>
 #include <QIcon>
@@ -326,7 +327,9 @@ void Build(TForm1& form) {
                         Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                         Qt::WindowCloseButtonHint);
     form.setFixedSize(Window.clientWidth, Window.clientHeight);
-    form.move(Window.origin.left, Window.origin.top);
+    // At its stored place, or the nearest where the screen shows it whole.
+    form.move(PlaceOnScreen(QPoint(Window.origin.left, Window.origin.top),
+                            QSize(Window.clientWidth, Window.clientHeight)));
     form.setFont(MakeFont(Window.font));
     form.setWindowIcon(pictures::Icon(Window.icon));
     form.OnCreate = [&form](QObject* sender) { (form.*Window.onCreate)(sender); };

@@ -297,10 +297,11 @@ class Keys(LookTest):
 
 class Scale(unittest.TestCase):
     """The client area in fixed pixels whatever the desktop's text size:
-    580x409 at 96 to 143 dpi, an exact 2x enlargement at 192 dpi."""
+    the whole-number scale nearest the desktop's, halves up: 580x409 at 96
+    to 143 dpi, an exact 2x enlargement from 144 dpi (150 %) on."""
 
     def test_client_size_by_dpi(self):
-        for dpi, ratio in ((120, 1), (144, 1), (192, 2)):
+        for dpi, ratio in ((120, 1), (143, 1), (144, 2), (192, 2)):
             # Room for the doubled window at its doubled place: X gives no
             # image of a window that is partly off the screen.
             with self.subTest(dpi=dpi), XSession(width=2048, height=1536) as xs:
