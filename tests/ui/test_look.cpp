@@ -501,6 +501,30 @@ private slots:
         QCOMPARE(QApplication::activeModalWidget(), nullptr);
         QTRY_COMPARE(QApplication::focusWidget(), Form1->BitBtn5);
     }
+
+    // A notice has one size, as the game window: maximised by a title bar
+    // that offers it all the same (Qt's own on Wayland), it leaves that
+    // state again, its size unchanged.
+    void noticeMaximiseIsUndone() {
+        QSize before, after;
+        Qt::WindowStates state = Qt::WindowMaximized;
+        QTimer::singleShot(0, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box || !QTest::qWaitForWindowExposed(box))
+                return;
+            before = box->size();
+            box->windowHandle()->setWindowStates(Qt::WindowMaximized);
+            (void)QTest::qWaitFor(
+                [box] { return box->windowHandle()->windowStates() == Qt::WindowNoState; });
+            state = box->windowHandle()->windowStates();
+            after = box->size();
+            QTest::keyClick(box->windowHandle(), Qt::Key_Return);
+        });
+        Application->MessageBox(QStringLiteral("クリアー"), QStringLiteral("メッセージ"));
+        QVERIFY(before.isValid());
+        QCOMPARE(state, Qt::WindowNoState);
+        QCOMPARE(after, before);
+    }
 };
 
 PATAMOKO_UI_TEST_MAIN(LookTest)

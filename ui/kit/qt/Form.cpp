@@ -1,7 +1,7 @@
 #include "Controls.h"
+#include "OneSize.h"
 
 #include <QEvent>
-#include <QTimer>
 
 #include <algorithm>
 
@@ -14,15 +14,8 @@ void TForm::DoCreate() {
 
 void TForm::changeEvent(QEvent* event) {
     QWidget::changeEvent(event);
-    // A form has one size and no maximise button, yet Qt's own title bar
-    // on Wayland offers maximise on every window (and the compositor then
-    // moves the window into a corner, its size unchanged): the window
-    // leaves that state again at once.
-    const Qt::WindowStates enlarged = Qt::WindowMaximized | Qt::WindowFullScreen;
-    if (event->type() == QEvent::WindowStateChange && (windowState() & enlarged) &&
-        !(windowFlags() & Qt::WindowMaximizeButtonHint))
-        QTimer::singleShot(0, this,
-                           [this, enlarged] { setWindowState(windowState() & ~enlarged); });
+    // A form has one size and no maximise button.
+    LeaveEnlargedState(this, event);
 }
 
 void TForm::SetKeyboardOrder(std::vector<QWidget*> order) {

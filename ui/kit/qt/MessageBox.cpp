@@ -1,5 +1,7 @@
 #include "MessageBox.h"
 
+#include "OneSize.h"
+
 #include <QApplication>
 #include <QDialogButtonBox>
 #include <QFontDatabase>
@@ -108,6 +110,8 @@ protected:
         if (event->type() == QEvent::ActivationChange)
             for (QShortcut* shortcut : strayKeys_)
                 shortcut->setEnabled(!isActiveWindow());
+        // One size and no maximise button, as the game window.
+        LeaveEnlargedState(this, event);
     }
 
 private:
