@@ -302,6 +302,9 @@ def check_stage_facts(root, readme, app_id, count, special):
     for name, text in texts.items():
         for phrase in ("there are %s stages" % count, "stages %s hold a special piece" % special):
             check(phrase in flat(text), "%s does not say %r" % (name, phrase))
+        # Every other count of the stages it gives too ("all 30 stages").
+        counts = set(re.findall(r"\b(\d+) stages\b", flat(text)))
+        check(counts <= {str(count)}, "%s counts the stages as %s, not %s" % (name, sorted(counts), count))
     path = os.path.join(root, "usr/share/metainfo/%s.metainfo.xml" % app_id)
     if os.path.exists(path):
         items = [flat(li.text) for li in ET.parse(path).getroot().findall("description/ul/li")]
