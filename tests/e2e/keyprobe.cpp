@@ -17,8 +17,8 @@
 //   notice-closed
 //
 // It runs on the game's application object, whose boxes it shows: releasing
-// the key N while the button has the focus opens the game's notice
-// 「クリアー」, titled "メッセージ". The application object asks the server
+// the key N while the button has the focus opens the game's clear notice,
+// its text and caption the core's. The application object asks the server
 // for detectable auto-repeat; the probe gives it up again unless told to
 // keep it, so that what Qt makes of plain X auto-repeat shows.
 //
@@ -29,6 +29,7 @@
 //                                "detectable-autorepeat=0|1" (supported)
 
 #include "Application.h"
+#include "Puzzle.h"
 
 #include <QApplication>
 #include <QIcon>
@@ -73,6 +74,10 @@ QString escapeText(const QString& text) {
     return out;
 }
 
+QString Utf8(std::string_view text) {
+    return QString::fromUtf8(text.data(), qsizetype(text.size()));
+}
+
 QString hex(quint64 value) {
     return QStringLiteral("0x") + QString::number(value, 16);
 }
@@ -112,7 +117,7 @@ protected:
             auto* ke = static_cast<QKeyEvent*>(e);
             logKey("release", ke);
             if (ke->key() == Qt::Key_N && !ke->isAutoRepeat()) {
-                Application->MessageBox(QStringLiteral("クリアー"), QStringLiteral("メッセージ"));
+                Application->MessageBox(Utf8(patamoko::NoticeClear), Utf8(patamoko::NoticeCaption));
                 emitLine(QStringLiteral("notice-closed"));
                 return true;
             }

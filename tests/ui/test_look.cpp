@@ -388,8 +388,10 @@ private slots:
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("caption");
         QTest::addColumn<bool>("error");
-        QTest::newRow("clear notice") << "クリアー"
-                                      << "メッセージ" << false;
+        // The clear notice as the game shows it, after the turn that clears
+        // stage 1; the others as the application object shows them.
+        QTest::newRow("clear notice, shown by the game") << "クリアー"
+                                                         << "メッセージ" << false;
         QTest::newRow("first closing notice") << "全ステージクリアー"
                                               << "メッセージ" << false;
         QTest::newRow("short text, long caption") << "OK?"
@@ -417,11 +419,16 @@ private slots:
         };
         if (error)
             Application->Guard([&] { throw std::runtime_error(text.toStdString()); });
+        else if (QTest::currentDataTag() == QLatin1String("clear notice, shown by the game"))
+            for (const char digit : {'2', '2', '4'}) // to block 1, then the turn that clears it
+                uitest::Keypad(digit);
         else
             Application->MessageBox(text, caption);
         QCOMPARE(watcher.boxes.size(), size_t(1));
         QVERIFY(watcher.boxes[0].overTheWindow);
         QCOMPARE(watcher.boxes[0].title, caption);
+        if (!error)
+            QCOMPARE(watcher.boxes[0].text, text);
 
         // Room for the caption in the title bar's font, beside an icon and
         // three buttons of the title bar's height.
