@@ -134,13 +134,11 @@ MUTANTS = [
      "what a platform attempt that Qt fell back from said shown to the player"),
     ("replay-unescaped", "ui/kit/qt/Session.cpp", "            line = Printable(line);\n", "",
      "control characters of a replayed message written raw"),
-    ("held-forever", "ui/kit/qt/Session.cpp",
-     "        QTimer::singleShot(0, [] { EndStartWatch(); });\n    else\n        EndStartWatch();",
-     "        QTimer::singleShot(0, [] {});\n    else\n        EndStartWatch();",
+    ("held-dropped", "ui/kit/qt/Session.cpp",
+     "        qt_message_output(m.type, context, lines.join(u'\\n'));\n", "",
      "Qt's start-up messages held back and never shown"),
-    ("watch-never-stopped", "ui/kit/qt/Session.cpp",
-     "    constructing = false;\n    StopAlarm();", "    constructing = false;",
-     "the construction's 6-second alarm left running into play"),
+    ("watch-too-short", "ui/kit/qt/Session.cpp", "constexpr unsigned StartSeconds = 6;",
+     "constexpr unsigned StartSeconds = 1;", "a slow start ended after a second"),
     # -- the lines
     ("line-unescaped", "ui/kit/qt/Say.cpp", "qPrintable(Printable(text))", "qPrintable(text)",
      "DISPLAY's control characters reach the terminal"),
@@ -159,8 +157,9 @@ MUTANTS = [
      "!(window->windowFlags() & Qt::WindowMaximizeButtonHint))",
      "only windows with a maximise button leave the state"),
     ("notice-maximise-button", "ui/kit/qt/MessageBox.cpp",
-     "Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint) {",
-     "Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint | Qt::WindowMaximizeButtonHint) {",
+     "Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);",
+     "Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint |\n"
+     "                       Qt::WindowMaximizeButtonHint);",
      "the notice asks for a maximise button"),
     ("notice-keys-dropped", "ui/kit/qt/MessageBox.cpp",
      "shortcut->setContext(Qt::ApplicationShortcut);", "shortcut->setContext(Qt::WindowShortcut);",
@@ -206,7 +205,7 @@ MUTANTS = [
     ("pointer-move-once", "tools/xharness/keyboard.py",
      "            self.x.xtest_fake_input(X.MotionNotify, 0, root=self.root.id, x=x, y=y)\n            self.x.sync()\n            return self.pointer() == (x, y)",
      "            return False",
-     "a pointer move another client's grab held back is not sent again", "e2e_wayland|e2e_compositors"),
+     "a pointer move another client's grab held back is not sent again", "e2e_harness"),
 ]
 
 

@@ -242,10 +242,17 @@ class MutterSession(_Nested):
         self.bus_address = self.bus.stdout.readline().decode().strip()
         if not self.bus_address:
             raise HarnessError("the session bus for mutter did not start")
+        # Its settings from a key file of its own: no animations, so that a
+        # window is where and as large as it is when it shows.
+        settings = os.path.join(self.xs.tmpdir, "mutter-config")
+        os.makedirs(os.path.join(settings, "glib-2.0", "settings"))
+        with open(os.path.join(settings, "glib-2.0", "settings", "keyfile"), "w") as f:
+            f.write("[org/gnome/desktop/interface]\nenable-animations=false\n")
         before = {w.id for w in self.xs.toplevels()}
         self.app = self.xs.start(["mutter", "--nested", "--wayland", "--no-x11",
                                   "--wayland-display=" + self.socket],
-                                 env={"DBUS_SESSION_BUS_ADDRESS": self.bus_address, "WAYLAND_DISPLAY": None})
+                                 env={"DBUS_SESSION_BUS_ADDRESS": self.bus_address, "WAYLAND_DISPLAY": None,
+                                      "GSETTINGS_BACKEND": "keyfile", "XDG_CONFIG_HOME": settings})
         self.window = self._find_window(before, self.timeout)
         path = os.path.join(self.xs.env["XDG_RUNTIME_DIR"], self.socket)
         wait_until(lambda: self._alive() and os.path.exists(path), self.timeout, 0.05, "mutter's socket")

@@ -77,7 +77,14 @@ class CompositorTest(SessionTestCase):
         def shown():
             img = self.image()
             return img if check(img) else None
-        return self.xs.wait_drawn(shown, WAIT, what)
+        try:
+            return self.xs.wait_drawn(shown, WAIT, what)
+        except Exception:
+            img = self.image()
+            self.xs.save_artifact("%s-%s" % (type(self).__name__, what.replace(" ", "-")), img)
+            print("at the timeout: the frame at %r, pieces %r, the check %s"
+                  % (screen.frame_positions(img), sorted(screen.pieces(img)), check(img)), file=sys.stderr)
+            raise
 
     def click_client(self, x, y):
         c = self.client()
@@ -189,20 +196,21 @@ class Mutter(CompositorTest):
     def notice_toplevels(self):
         return re.findall(r"-> xdg_toplevel@(\d+)\.set_title\(\"%s\"\)" % screen.NOTICE, self.log())
 
+    def notice_surfaces(self):
+        """The notice's (xdg_surface, wl_surface) ids, as the client made them."""
+        log = self.log()
+        made = re.search(r"xdg_surface@(\d+)\.get_toplevel\(new id xdg_toplevel@%s\)"
+                         % self.notice_toplevels()[-1], log)
+        surfaces = dict(re.findall(r"get_xdg_surface\(new id xdg_surface@(\d+), wl_surface@(\d+)\)", log))
+        return (made.group(1), surfaces.get(made.group(1))) if made else (None, None)
+
     def notice_focused(self):
         """Whether the notice's surface has the keyboard, as the client was
         last told."""
-        log = self.log()
-        toplevel = self.notice_toplevels()[-1]
-        xdg = re.findall(r"get_toplevel\(new id xdg_toplevel@%s\)" % toplevel, log)
-        surfaces = re.findall(r"get_xdg_surface\(new id xdg_surface@(\d+), wl_surface@(\d+)\)", log)
-        made = re.search(r"xdg_surface@(\d+)\.get_toplevel\(new id xdg_toplevel@%s\)" % toplevel, log)
-        if not (xdg and made):
-            return False
-        surface = dict(surfaces).get(made.group(1))
-        told = re.findall(r"wl_keyboard@\d+\.(enter|leave)\(\d+, wl_surface@(\d+)", log)
+        surface = self.notice_surfaces()[1]
+        told = re.findall(r"wl_keyboard@\d+\.(enter|leave)\(\d+, wl_surface@(\d+)", self.log())
         mine = [kind for kind, s in told if s == surface]
-        return mine[-1:] == ["enter"]
+        return surface is not None and mine[-1:] == ["enter"]
 
     def notice_open(self):
         made = self.notice_toplevels()
@@ -230,7 +238,11 @@ class Mutter(CompositorTest):
         xs_ = [i for i, v in enumerate(columns) if v >= 255 * 0.6]
         if not xs_:
             return None
-        return Rect(xs_[0], ys_[0], xs_[-1] + 1 - xs_[0], ys_[-1] + 1 - ys_[0])
+        box = Rect(xs_[0], ys_[0], xs_[-1] + 1 - xs_[0], ys_[-1] + 1 - ys_[0])
+        # As wide as the notice says its window is (its title bar included).
+        widths = re.findall(r"-> xdg_surface@%s\.set_window_geometry\(\d+, \d+, (\d+), \d+\)"
+                            % self.notice_surfaces()[0], self.log())
+        return box if widths and box.width == int(widths[-1]) else None
 
     def test_stage_1_the_notice_and_its_maximise_button(self):
         self.game = self.session.start([GAME], env={"WAYLAND_DEBUG": "1"})

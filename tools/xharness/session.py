@@ -36,6 +36,10 @@ _DROPPED_ENV = re.compile(r"^(QT_|QML|WAYLAND_|XDG_|DBUS_|GTK_|GDK_|KDE_|GNOME_|
 
 
 
+# How long wait_drawn waits for a report of drawing before it looks again.
+LOOK_AGAIN = 0.25
+
+
 class XSession(Input, Started):
     """Xvfb (+ openbox) on a free display, with a private HOME and XDG dirs.
 
@@ -422,7 +426,10 @@ class XSession(Input, Started):
         screen (DAMAGE on the root window, which covers every window); with
         still, only a value for which nothing was drawn while check() looked.
         The wait follows the drawing, however slow the machine is; timeout
-        only bounds a hang."""
+        only bounds a hang. A copy the server does later than it reports
+        its damage (the Present extension's, at the next frame, as wlroots'
+        x11 backend draws) can come without a report of its own: a quarter
+        of a second without one looks again."""
         if self._damage is None:
             if not self.x.has_extension("DAMAGE"):
                 raise HarnessError("the X server has no DAMAGE extension")
@@ -447,7 +454,8 @@ class XSession(Input, Started):
                 left = deadline - time.monotonic()
                 if left <= 0:
                     raise HarnessError("timed out after %.1fs waiting for %s" % (timeout, what))
-                select.select([self.x.fileno()], [], [], min(left, 1.0))
+                if not select.select([self.x.fileno()], [], [], min(left, LOOK_AGAIN))[0]:
+                    break
 
     def wait_quiet(self, seconds, timeout=30.0):
         """Until nothing has been drawn on the screen for `seconds`."""
