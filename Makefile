@@ -12,7 +12,7 @@ CONFIGURE = cmake -S . -B $(BUILD) -G Ninja $(CMAKE_FLAGS)
 TESTS_ON = grep -q '^PATAMOKO_BUILD_TESTS:BOOL=ON$$' $(BUILD)/CMakeCache.txt 2>/dev/null
 
 .PHONY: run test sanitize bench package build deps-run deps-test clean format \
-	windows test-windows deps-windows
+	windows test-windows deps-windows bench-windows web run-web test-web deps-web deps-test-web
 
 run: deps-run
 	@[ -f $(BUILD)/build.ninja ] || $(CONFIGURE) -DPATAMOKO_BUILD_TESTS=OFF
@@ -31,9 +31,20 @@ sanitize: deps-test
 		ctest --test-dir build-sanitize --output-on-failure -j $(JOBS)
 
 # Start-up, memory, idle CPU and the cost of a turn; figures, not tests.
-bench: deps-test
+# The browser build's part runs on its site.
+bench: deps-test deps-test-web
 	@$(MAKE) --no-print-directory build
-	cmake --build $(BUILD) --target bench-run
+	@$(MAKE) --no-print-directory web
+	PATAMOKO_WEB_SITE=$(abspath $(WEB_BUILD))/site cmake --build $(BUILD) --target bench-run
+	@if [ -f $(WINDOWS_BUILD)/build.ninja ]; then \
+		cmake --build $(WINDOWS_BUILD) --target bench-windows-run; \
+	else echo "bench: no Windows build; make bench-windows measures the Windows program too"; fi
+
+# The Windows part: the game's first frame under Wine against a bare Win32
+# program's (the Linux build's bench renders the frame they both show).
+bench-windows: windows
+	@$(MAKE) --no-print-directory build
+	cmake --build $(WINDOWS_BUILD) --target bench-windows-run
 
 # The .deb for Debian 12.
 package: deps-test
@@ -46,25 +57,57 @@ build:
 		$(CONFIGURE) -DPATAMOKO_BUILD_TESTS=ON -DPATAMOKO_REQUIRE_ALL_TESTS=ON
 	cmake --build $(BUILD) -j $(JOBS)
 
-# The game for Windows, cross-built with MinGW on a Qt built once from
-# Debian's own source (cached in /var/cache/patamoko-windows), and its tests
-# under Wine. QT_JOBS: the jobs of that one Qt build.
+# The game for Windows, cross-built with MinGW on the Windows API alone (no
+# toolkit), and its tests under Wine.
 WINDOWS_BUILD ?= build-windows
-QT_JOBS ?= $(JOBS)
 
+# The Linux build's host tools first: they pack the pictures for Windows.
 windows: deps-windows
-	@qt=$$(tools/windows/build-qt.sh $(QT_JOBS)) && gtest=$$(tools/windows/build-gtest.sh $(JOBS)) && \
-		cmake -S . -B $(WINDOWS_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release \
-			-DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
-			-DPATAMOKO_WINDOWS_PREFIXES="$$qt;$$gtest" \
-			-DPATAMOKO_LINUX_BUILD=$(abspath $(BUILD)) \
-			-DPATAMOKO_BUILD_TESTS=ON -DPATAMOKO_REQUIRE_ALL_TESTS=ON >/dev/null
+	@[ -f $(BUILD)/build.ninja ] || $(CONFIGURE) -DPATAMOKO_BUILD_TESTS=OFF
+	cmake --build $(BUILD) -j $(JOBS) --target patamoko-pack
+	@cmake -S . -B $(WINDOWS_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release \
+		-DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
+		-DPATAMOKO_LINUX_BUILD=$(abspath $(BUILD)) \
+		-DPATAMOKO_BUILD_TESTS=ON -DPATAMOKO_REQUIRE_ALL_TESTS=ON >/dev/null
 	cmake --build $(WINDOWS_BUILD) -j $(JOBS)
 
 # The Linux build is what the Windows window is compared with.
 test-windows: windows deps-test
 	@$(MAKE) --no-print-directory build
 	ctest --test-dir $(WINDOWS_BUILD) --output-on-failure -j $(JOBS)
+
+# The game in a browser: the Linux tree prepares the pictures (its
+# web-pictures target), emscripten builds the site into build-web/site/.
+WEB_BUILD ?= build-web
+WEB_PORT ?= 8000
+# Debian's emcc runs on Debian's Node.js modules, also where the node on
+# PATH is another one.
+WEB_ENV = NODE_PATH=/usr/share/nodejs$${NODE_PATH:+:$$NODE_PATH}
+
+web: deps-web
+	@[ -f $(BUILD)/build.ninja ] || $(CONFIGURE) -DPATAMOKO_BUILD_TESTS=OFF
+	cmake --build $(BUILD) -j $(JOBS) --target web-pictures
+	@[ -f $(WEB_BUILD)/build.ninja ] || $(WEB_ENV) emcmake cmake -S . -B $(WEB_BUILD) -G Ninja \
+		-DCMAKE_BUILD_TYPE=Release -DPATAMOKO_LINUX_BUILD=$(abspath $(BUILD)) >/dev/null
+	$(WEB_ENV) cmake --build $(WEB_BUILD) -j $(JOBS)
+
+# Serves the site on this machine only.
+run-web: web
+	@echo "The game: http://127.0.0.1:$(WEB_PORT)/ (Ctrl+C ends)"
+	cd $(WEB_BUILD)/site && python3 -m http.server $(WEB_PORT) --bind 127.0.0.1
+
+# The browser tests, in headless Chromium, against the Linux build's frames
+# and solver.
+test-web: deps-test-web
+	@$(MAKE) --no-print-directory web
+	cmake --build $(BUILD) -j $(JOBS) --target bench-frames patamoko-solve
+	ctest --test-dir $(WEB_BUILD) --output-on-failure -j $(JOBS)
+
+deps-web:
+	@tools/install-deps.sh web
+
+deps-test-web:
+	@tools/install-deps.sh test-web
 
 deps-run:
 	@tools/install-deps.sh run
@@ -79,4 +122,4 @@ format:
 	clang-format -i $$(git ls-files '*.h' '*.cpp')
 
 clean:
-	rm -rf $(BUILD) build-sanitize $(WINDOWS_BUILD)
+	rm -rf $(BUILD) build-sanitize $(WINDOWS_BUILD) $(WEB_BUILD)

@@ -1,8 +1,5 @@
 #include "Pictures.h"
 
-#include <QPixmap>
-#include <QString>
-
 #include <stdexcept>
 #include <string>
 
@@ -15,27 +12,10 @@ const Prepared* Find(std::string_view name) {
     return nullptr;
 }
 
-QImage Shown(const Prepared& picture) {
-    return QImage(reinterpret_cast<const uchar*>(picture.pixels), picture.shownWidth,
-                  picture.shownHeight, qsizetype(picture.shownWidth) * 4,
-                  picture.keyed ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
-}
-
-QImage Original(const Prepared& picture) {
-    return QImage(QStringLiteral(":/pictures/") + QLatin1String(picture.file));
-}
-
-QIcon Icon(std::string_view file) {
+std::span<const IconImage> Icon(std::string_view file) {
     if (file != IconName)
         throw std::runtime_error("The icon " + std::string(file) + " is missing");
-    QIcon icon;
-    for (int i = 0; i < IconImageCount; ++i) {
-        const IconImage& image = IconImages[i];
-        icon.addPixmap(QPixmap::fromImage(QImage(reinterpret_cast<const uchar*>(image.pixels),
-                                                 image.size, image.size, qsizetype(image.size) * 4,
-                                                 QImage::Format_ARGB32_Premultiplied)));
-    }
-    return icon;
+    return {IconImages, size_t(IconImageCount)};
 }
 
 } // namespace pictures

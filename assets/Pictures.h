@@ -1,13 +1,13 @@
 // The pictures as the window shows them, made at build time from the BMPs
 // and the icon of assets/ (patamoko-prepare) and embedded uncompressed, so
 // that showing them decodes, converts and copies nothing. The BMPs stay
-// embedded too, for whoever asks for a picture's own pixels.
+// embedded too, for whoever asks for a picture's own pixels. Plain C++;
+// the same as Qt images and icons: PictureImages.h.
 #pragma once
 
-#include <QIcon>
-#include <QImage>
-
 #include <cstdint>
+#include <memory>
+#include <span>
 #include <string_view>
 
 namespace pictures {
@@ -52,16 +52,21 @@ struct Bevels {
 // nullptr when there is no such picture.
 const Prepared* Find(std::string_view name);
 
-// The prepared pixels as an image over the embedded data (read-only; a
-// change copies them first).
-QImage Shown(const Prepared& picture);
+// Opaque pixels (0xFFRRGGBB), row by row, `width` a row, kept alive by
+// `keep`.
+struct Decoded {
+    int width, height;
+    const uint32_t* pixels;
+    std::shared_ptr<const void> keep;
+};
 
-// The picture itself as the BMP holds it, decoded.
-QImage Original(const Prepared& picture);
+// The picture itself as the BMP holds it, decoded when asked for (with
+// Qt, in PictureImages.cpp: a build without Qt brings its own).
+Decoded Original(const Prepared& picture);
 
-// The window's and the application's icon, from its embedded images; file
-// is its name in assets/.
-QIcon Icon(std::string_view file);
+// The images of the window's and the application's icon; file is its name
+// in assets/ (a std::runtime_error for any other).
+std::span<const IconImage> Icon(std::string_view file);
 
 // The table patamoko-prepare writes.
 extern const Prepared PreparedPictures[];

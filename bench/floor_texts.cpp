@@ -26,6 +26,17 @@ namespace {
 
 using patamoko::PuzzleState;
 
+// The layout's alignment as Qt's.
+Qt::Alignment AlignmentOf(const layout::Props& p) {
+    const Qt::Alignment h = p.alignment == kit::HAlign::Right    ? Qt::AlignRight
+                            : p.alignment == kit::HAlign::Center ? Qt::AlignHCenter
+                                                                 : Qt::AlignLeft;
+    const Qt::Alignment v = p.layout == kit::VAlign::Bottom   ? Qt::AlignBottom
+                            : p.layout == kit::VAlign::Center ? Qt::AlignVCenter
+                                                              : Qt::AlignTop;
+    return h | v;
+}
+
 QString Counter(int turns) {
     return QStringLiteral("%1/%2").arg(turns).arg(PuzzleState.ParMoves);
 }
@@ -67,14 +78,14 @@ int main(int argc, char** argv) {
     patamoko::LoadStage(0);
     Texts window;
     LikeTheGameWindow(window);
-    const layout::FontDef& base = layout::Window.font;
+    const kit::Font& base = layout::Window.font;
     window.setFont(LayoutFont(QString::fromUtf8(base.name), base.height));
     for (const layout::Component& c : layout::Components) {
         const layout::Props& p = c.props;
         QWidget* w = nullptr;
         if (std::holds_alternative<TLabel * TForm1::*>(c.field)) {
             auto* label = new QLabel(FirstCaption(c), &window);
-            label->setAlignment(p.alignment);
+            label->setAlignment(AlignmentOf(p));
             if (!std::strcmp(c.name, "Te"))
                 window.counter = label;
             w = label;

@@ -10,8 +10,8 @@
 //        bench-frames --first FILE     only the first frame, as raw RGB32
 //                                      (as PNG where FILE ends in .png: the
 //                                      README's docs/screenshot.png)
-#include "Application.h"
 #include "Puzzle.h"
+#include "QtKit.h"
 #include "Startup.h"
 #include "Unit1.h"
 
@@ -26,6 +26,7 @@
 #include <cstring>
 
 using namespace patamoko;
+using qtkit::Widget;
 
 namespace {
 
@@ -37,20 +38,22 @@ void Settle() {
 }
 
 void Keypad(int digit) {
-    QTest::keyPress(Form1->windowHandle(), Qt::Key(Qt::Key_0 + digit), Qt::KeypadModifier);
-    QTest::keyRelease(Form1->windowHandle(), Qt::Key(Qt::Key_0 + digit), Qt::KeypadModifier);
+    QTest::keyPress(Widget(Form1)->windowHandle(), Qt::Key(Qt::Key_0 + digit), Qt::KeypadModifier);
+    QTest::keyRelease(Widget(Form1)->windowHandle(), Qt::Key(Qt::Key_0 + digit),
+                      Qt::KeypadModifier);
     Settle();
 }
 
 QImage Grab() {
-    return Form1->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    return Widget(Form1)->grab().toImage().convertToFormat(QImage::Format_RGB32);
 }
 
 // What partial repaints have left on the screen (the offscreen platform
 // reads it from the window's backing store).
 QImage Held() {
-    return Form1->screen()
-        ->grabWindow(Form1->winId())
+    return Widget(Form1)
+        ->screen()
+        ->grabWindow(Widget(Form1)->winId())
         .toImage()
         .convertToFormat(QImage::Format_RGB32);
 }
@@ -70,9 +73,9 @@ int main(int argc, char** argv) {
     TApplication app(argv[0]);
     SetUpApplication();
     Application->CreateForm(Form1);
-    Form1->show();
-    Form1->activateWindow();
-    if (!QTest::qWaitForWindowActive(Form1))
+    Widget(Form1)->show();
+    Widget(Form1)->activateWindow();
+    if (!QTest::qWaitForWindowActive(Widget(Form1)))
         Fail("the window did not become active");
     Settle();
 
@@ -121,12 +124,12 @@ int main(int argc, char** argv) {
         save(qPrintable(QStringLiteral("stage%1-turn2").arg(stage + 1)));
     }
     // The documentation over the board, and gone again.
-    QTest::mouseClick(Form1->windowHandle(), Qt::LeftButton, Qt::NoModifier,
-                      Form1->Button1->geometry().center());
+    QTest::mouseClick(Widget(Form1)->windowHandle(), Qt::LeftButton, Qt::NoModifier,
+                      Widget(Form1->Button1)->geometry().center());
     Settle();
     save("memo");
-    QTest::mouseClick(Form1->windowHandle(), Qt::LeftButton, Qt::NoModifier,
-                      Form1->Button1->geometry().center());
+    QTest::mouseClick(Widget(Form1)->windowHandle(), Qt::LeftButton, Qt::NoModifier,
+                      Widget(Form1->Button1)->geometry().center());
     Settle();
     save("memo-hidden");
     Application->DestroyForms();

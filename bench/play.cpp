@@ -10,8 +10,8 @@
 // frame moves' counts apart (parts "turns" and "moves").
 // Usage: bench-play [--iterations N] [--trace-allocs] [--instructions]
 #include "AllocCounter.h"
-#include "Application.h"
 #include "Puzzle.h"
+#include "QtKit.h"
 #include "Startup.h"
 #include "Unit1.h"
 
@@ -48,6 +48,7 @@
 
 using namespace patamoko;
 using Clock = std::chrono::steady_clock;
+using qtkit::Widget;
 
 namespace {
 
@@ -63,7 +64,8 @@ public:
     bool eventFilter(QObject* object, QEvent* event) override {
         if (event->type() == QEvent::Paint) {
             auto* widget = static_cast<QWidget*>(object);
-            const QPoint offset = widget == Form1 ? QPoint() : widget->mapTo(Form1, QPoint());
+            const QPoint offset =
+                widget == Widget(Form1) ? QPoint() : widget->mapTo(Widget(Form1), QPoint());
             for (const QRect& r : static_cast<QPaintEvent*>(event)->region()) {
                 if (count < entries.size())
                     entries[count] = {widget, r.translated(offset)};
@@ -133,10 +135,11 @@ void DrainUnmeasured() {
 }
 
 void KeypadPress(int digit) {
-    QTest::keyPress(Form1->windowHandle(), Qt::Key(Qt::Key_0 + digit), Qt::KeypadModifier);
+    QTest::keyPress(Widget(Form1)->windowHandle(), Qt::Key(Qt::Key_0 + digit), Qt::KeypadModifier);
 }
 void KeypadRelease(int digit) {
-    QTest::keyRelease(Form1->windowHandle(), Qt::Key(Qt::Key_0 + digit), Qt::KeypadModifier);
+    QTest::keyRelease(Widget(Form1)->windowHandle(), Qt::Key(Qt::Key_0 + digit),
+                      Qt::KeypadModifier);
 }
 
 int RegionArea(const QRegion& region) {
@@ -476,16 +479,15 @@ QJsonArray StartUp(const char* program, std::unique_ptr<TApplication>& app) {
                         {"threads", Threads()}});
         phaseStart = Clock::now();
     };
-    SetUpDisplay();
     app = std::make_unique<TApplication>(program);
     phase("application object");
     SetUpApplication();
     phase("title and icon");
     Application->CreateForm(Form1);
     phase("CreateForm: 72 components, pictures, FormCreate");
-    Form1->show();
-    Form1->activateWindow();
-    if (!QTest::qWaitForWindowActive(Form1))
+    Widget(Form1)->show();
+    Widget(Form1)->activateWindow();
+    if (!QTest::qWaitForWindowActive(Widget(Form1)))
         Fail("the window did not become active");
     phase("show until the first frame is up");
     return phases;
@@ -522,7 +524,7 @@ struct Run {
             const int32_t before = PuzzleState.MoveCount;
             const Cells boardBefore = PuzzleState.Board;
             const QRegion allowed =
-                QRegion(Form1->Waku->geometry()) + QRegion(Form1->Te->geometry());
+                QRegion(Widget(Form1->Waku)->geometry()) + QRegion(Widget(Form1->Te)->geometry());
             const bool measured = i >= warmup;
             const bool keep = measured && KeepsStacks(i - warmup);
             const Measured m = Release(digit, measured, keep, options.traceAllocs && i == warmup);
@@ -546,11 +548,11 @@ struct Run {
             KeypadPress(digit);
             DrainUnmeasured();
             const int32_t before = WakuPos;
-            const QRect oldPlace = Form1->Waku->geometry();
+            const QRect oldPlace = Widget(Form1->Waku)->geometry();
             const bool measured = i >= warmup;
             const bool keep = measured && KeepsStacks(i - warmup);
             const Measured m = Release(digit, measured, keep, options.traceAllocs && i == warmup);
-            const QRect newPlace = Form1->Waku->geometry();
+            const QRect newPlace = Widget(Form1->Waku)->geometry();
             if (WakuPos == before || newPlace == oldPlace)
                 Fail("the keypad did not move the frame");
             if (!measured) {
@@ -586,11 +588,10 @@ struct Run {
     // The turn counter's new caption alone, and the block's cells alone.
     void AddParts(QJsonObject& turnSummary, const TurnPlace& place) {
         MoveFrameTo(place.pos);
-        turnSummary.insert(
-            "label_only", Part([](int i) {
-                Form1->Te->SetCaption(
-                    QStringLiteral("%1/%2").arg(i % 2 ? 1 : 2).arg(PuzzleState.ParMoves));
-            }));
+        turnSummary.insert("label_only", Part([](int i) {
+                               Form1->Te->SetCaption(std::to_string(i % 2 ? 1 : 2) + "/" +
+                                                     std::to_string(PuzzleState.ParMoves));
+                           }));
         turnSummary.insert("cells_only", Part([](int i) {
                                TurnBlock(WakuPos, i % 2 ? TurnCCW : TurnCW);
                                DrawBoard();
@@ -600,10 +601,10 @@ struct Run {
 
 void WatchPaints(PaintRecorder& rec) {
     recorder = &rec;
-    Form1->installEventFilter(&rec);
-    for (QWidget* w : Form1->findChildren<QWidget*>())
+    Widget(Form1)->installEventFilter(&rec);
+    for (QWidget* w : Widget(Form1)->findChildren<QWidget*>())
         w->installEventFilter(&rec);
-    Form1->BitBtn5->setFocus();
+    Widget(Form1->BitBtn5)->setFocus();
     DrainUnmeasured();
 }
 

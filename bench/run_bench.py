@@ -15,6 +15,7 @@ Usage: run_bench.py --game PATH --floor-colour PATH --floor-texts PATH
                     --floor-image PATH --play PATH --harness DIR
                     [--results FILE.md] [--runs N] [--turns N] [--idle SECONDS]
                     [--play-iterations N] [--counted-turns N]
+                    [--web-site DIR --web-floor DIR [--web-rounds N]]
 
 Start-up, turns and idle run under Xvfb + openbox (tools/xharness
 starts them); the screen is read with python3-xlib.
@@ -743,6 +744,11 @@ def parse_args():
     ap.add_argument("--idle", type=float, default=10.0)
     ap.add_argument("--play-iterations", type=int, default=500)
     ap.add_argument("--counted-turns", type=int, default=20)
+    # The browser build's part (web_bench.py): its site (make bench builds
+    # it and names it here), the floor page, the rounds.
+    ap.add_argument("--web-site", default=os.environ.get("PATAMOKO_WEB_SITE"))
+    ap.add_argument("--web-floor")
+    ap.add_argument("--web-rounds", type=int, default=10)
     return ap.parse_args()
 
 
@@ -750,6 +756,11 @@ def main():
     args = parse_args()
     raw = measure(args)
     text = report(raw, summarise(raw))
+    if args.web_site and args.web_floor:
+        import web_bench
+
+        text += "\n\n" + web_bench.report(
+            web_bench.measure(args.web_site, args.web_floor, args.web_rounds), args.web_site)
     print()
     print(text)
     if args.results:

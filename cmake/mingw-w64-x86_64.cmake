@@ -1,8 +1,5 @@
 # Cross-building for 64-bit Windows with Debian's MinGW-w64 (the posix thread
-# model: GCC 12's win32 model has no std::mutex, which Qt and GoogleTest use).
-#
-# PATAMOKO_WINDOWS_PREFIXES (a list, also read from the environment) names the
-# trees the MinGW Qt and GoogleTest were installed into.
+# model: GCC 12's win32 model has no std::mutex, which GoogleTest uses).
 set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR x86_64)
 
@@ -11,13 +8,7 @@ set(CMAKE_C_COMPILER ${triple}-gcc-posix)
 set(CMAKE_CXX_COMPILER ${triple}-g++-posix)
 set(CMAKE_RC_COMPILER ${triple}-windres)
 
-if(NOT PATAMOKO_WINDOWS_PREFIXES AND DEFINED ENV{PATAMOKO_WINDOWS_PREFIXES})
-    set(PATAMOKO_WINDOWS_PREFIXES "$ENV{PATAMOKO_WINDOWS_PREFIXES}")
-endif()
-# try_compile projects see the same prefixes.
-list(APPEND CMAKE_TRY_COMPILE_PLATFORM_VARIABLES PATAMOKO_WINDOWS_PREFIXES)
-
-set(CMAKE_FIND_ROOT_PATH /usr/${triple} ${PATAMOKO_WINDOWS_PREFIXES})
+set(CMAKE_FIND_ROOT_PATH /usr/${triple})
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)

@@ -11,7 +11,13 @@
 #
 # Sets PATAMOKO_HARDENED, and PATAMOKO_FORTIFY_GENEX: a generator expression
 # that is 1 in the configurations built with _FORTIFY_SOURCE.
-option(PATAMOKO_DPKG_BUILDFLAGS "Add the hardening flags of dpkg-buildflags where it is installed" ON)
+# Not for the browser build: wasm has no stack protector or RELRO to turn on.
+set(patamoko_dpkg_default ON)
+if(EMSCRIPTEN)
+    set(patamoko_dpkg_default OFF)
+endif()
+option(PATAMOKO_DPKG_BUILDFLAGS "Add the hardening flags of dpkg-buildflags where it is installed"
+       ${patamoko_dpkg_default})
 set(PATAMOKO_HARDENED OFF)
 set(PATAMOKO_FORTIFY_GENEX 0)
 find_program(PATAMOKO_DPKG_BUILDFLAGS_TOOL dpkg-buildflags)

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages a target needs, and for the tests the locales
 # they run the game in; nothing when all are there.
-# Usage: tools/install-deps.sh run|test|windows
+# Usage: tools/install-deps.sh run|test|windows|web|test-web
 set -euo pipefail
 
 build_pkgs=(g++ make cmake ninja-build qt6-base-dev qt6-base-private-dev libgl-dev libx11-dev fonts-ipafont-gothic
@@ -13,37 +13,28 @@ test_pkgs=(libgtest-dev python3 xvfb openbox numlockx desktop-file-utils appstre
 # The Japanese sessions the tests run the game in, as locale(1) names them.
 test_locales=(ja_JP.UTF-8 ja_JP.EUC-JP)
 
-# The Windows build: MinGW (posix threads), Debian's Qt host tools and the
-# qt6-base source package, GoogleTest's sources, Wine, NSIS.
-windows_pkgs=(g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix qt6-base-dev-tools
-  googletest wine wine64 nsis dpkg-dev)
+# The Windows build: MinGW (posix threads) and its zlib, zlib for the picture
+# packer of the Linux build, GoogleTest's sources, Wine, NSIS.
+windows_pkgs=(g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix libz-mingw-w64-dev zlib1g-dev googletest
+  wine wine64 nsis)
+
+# The browser build: emscripten (the pictures are prepared by the Linux
+# build, hence its packages too); its tests: Chromium, driven through the
+# DevTools protocol by python3-websocket, and Pillow for the pixels.
+web_pkgs=(emscripten python3)
+web_test_pkgs=(chromium python3-websocket python3-pil fonts-ipafont-gothic)
 
 sudo=()
 [ "$(id -u)" -eq 0 ] || sudo=(sudo)
 
-# apt-get source needs the source lists of the release that is installed.
-add_source_lists() {
-  local list=/etc/apt/sources.list.d/debian-src.sources
-  apt-cache showsrc qt6-base 2>/dev/null | grep -q '^Package: qt6-base$' && return 0
-  if [ ! -f "$list" ]; then
-    echo "Adding $list (deb-src, for apt-get source qt6-base)"
-    printf '%s\n' "Types: deb-src" "URIs: http://deb.debian.org/debian" \
-      "Suites: bookworm bookworm-updates" "Components: main" \
-      "Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg" |
-      "${sudo[@]}" tee "$list" >/dev/null
-  fi
-  "${sudo[@]}" apt-get update
-}
-
 case "${1:-}" in
 run) wanted=("${build_pkgs[@]}") ;;
 test) wanted=("${build_pkgs[@]}" "${test_pkgs[@]}") ;;
-windows)
-  add_source_lists
-  wanted=("${build_pkgs[@]}" "${test_pkgs[@]}" "${windows_pkgs[@]}")
-  ;;
+windows) wanted=("${build_pkgs[@]}" "${test_pkgs[@]}" "${windows_pkgs[@]}") ;;
+web) wanted=("${build_pkgs[@]}" "${web_pkgs[@]}") ;;
+test-web) wanted=("${build_pkgs[@]}" "${web_pkgs[@]}" "${web_test_pkgs[@]}") ;;
 *)
-  echo "usage: $0 run|test|windows" >&2
+  echo "usage: $0 run|test|windows|web|test-web" >&2
   exit 2
   ;;
 esac

@@ -1,25 +1,16 @@
 #include "Layout.h"
 
-#include "Fonts.h"
 #include "Manifest.h"
 #include "Pictures.h"
 #include "Product.h"
-#include "Scale.h"
+#include "Spoken.h"
 
-#include <QApplication>
-#include <QIcon>
-#include <QPalette>
-
-#include <algorithm>
 #include <stdexcept>
 #include <string>
 
 namespace layout {
 
 using namespace places;
-using patamoko::DirDown, patamoko::DirLeft, patamoko::DirRight, patamoko::DirUp;
-using patamoko::Op;
-using patamoko::TurnCCW, patamoko::TurnCW;
 
 const char* const SupportUrl = product::HomePage;
 
@@ -30,11 +21,9 @@ const std::string NoFrameUrl = std::string(product::HomePage) + "noframe/index.h
 
 namespace {
 
-constexpr FontDef NumberFont = {"ＭＳ ゴシック", -48, TextColour::Navy};
-constexpr FontDef UnitFont = {"ＭＳ ゴシック", -43, TextColour::Navy};
-constexpr FontDef ButtonFont = {"ＭＳ Ｐゴシック", -11, TextColour::WindowText};
-
-constexpr Qt::Alignment RightBottom = Qt::AlignRight | Qt::AlignBottom;
+constexpr kit::Font NumberFont = {"ＭＳ ゴシック", -48, kit::TextColour::Navy};
+constexpr kit::Font UnitFont = {"ＭＳ ゴシック", -43, kit::TextColour::Navy};
+constexpr kit::Font ButtonFont = {"ＭＳ Ｐゴシック", -11, kit::TextColour::WindowText};
 constexpr const char* GoalHint = "左の図形を，この図形と同じにして下さい。";
 constexpr const char* StageHint = "全５０面";
 constexpr const char* TurnHint = "１２手詰";
@@ -68,21 +57,24 @@ Component GoalCell(TImage* TForm1::*field, const char* name, int k) {
             {.stretch = true, .transparent = SeeThrough("Koma1s")}};
 }
 
-// The buttons' descriptions are the state of the game in words (Unit1).
-Component PictureButton(TBitBtn* TForm1::*field, const char* name, int left, int top, int tabOrder,
-                        ClickHandler onClick, KeyHandler onKeyUp, const char* spokenName) {
-    return {field,
-            name,
-            left,
-            top,
+// The picture button of PictureButtons[i], whose place there is its
+// keyboard order. Their descriptions are the state of the game in words
+// (Unit1).
+Component PictureButtonRow(int i) {
+    const PictureButton& b = PictureButtons[i];
+    return {b.field,
+            b.name,
+            ButtonLeft[b.column],
+            ButtonTop[b.row],
             ButtonWidth,
             ButtonHeight,
-            {.picture = name,
-             .tabOrder = tabOrder,
-             .onClick = onClick,
-             .onKeyUp = onKeyUp,
-             .accessibleName = spokenName}};
+            {.picture = b.glyph,
+             .tabOrder = i,
+             .onClick = b.onClick,
+             .onKeyUp = b.onKeyUp,
+             .button = &b}};
 }
+static_assert(PictureButtons.size() == 6, "the table below has a row for each");
 
 } // namespace
 
@@ -91,7 +83,7 @@ const WindowSettings Window = {
     .origin = WindowOrigin,
     .clientWidth = ClientWidth,
     .clientHeight = ClientHeight,
-    .font = {"ＭＳ Ｐゴシック", -12, TextColour::WindowText},
+    .font = {"ＭＳ Ｐゴシック", -12, kit::TextColour::WindowText},
     .icon = manifest::Icon().file,
     .onCreate = &TForm1::FormCreate,
     .accessibleDescription =
@@ -105,9 +97,9 @@ const std::array<Component, 72> Components = {{
     {&TForm1::Image1, "Image1", BoardGrid.left, BoardGrid.top, Shown("Image1").width, Shown("Image1").height, {.picture = "Image1", .autoSize = true, .transparent = SeeThrough("Image1"), .accessibleName = "盤面"}},
     {&TForm1::Image4, "Image4", Banner.left, Banner.top, Shown("Image4").width, Shown("Image4").height, {.picture = "Image4", .autoSize = true, .transparent = SeeThrough("Image4"), .hint = SupportUrl, .showHint = true}},
     {&TForm1::Image5, "Image5", GoalGrid.left, GoalGrid.top, Shown("Image5").width, Shown("Image5").height, {.picture = "Image5", .autoSize = true, .transparent = SeeThrough("Image5"), .hint = GoalHint, .showHint = true, .accessibleName = "目標の図形"}},
-    {&TForm1::Stage, "Stage", 120, 362, 113, 45, {.transparent = true, .caption = "18888", .hint = StageHint, .showHint = true, .alignment = RightBottom, .font = &NumberFont}},
+    {&TForm1::Stage, "Stage", 120, 362, 113, 45, {.transparent = true, .caption = "18888", .hint = StageHint, .showHint = true, .alignment = kit::HAlign::Right, .layout = kit::VAlign::Bottom, .font = &NumberFont}},
     {&TForm1::Label2, "Label2", 232, 359, 43, 43, {.autoSize = true, .transparent = true, .caption = "面", .hint = StageHint, .showHint = true, .font = &UnitFont}},
-    {&TForm1::Te, "Te", 288, 362, 121, 45, {.transparent = true, .caption = "99/12", .hint = TurnHint, .showHint = true, .alignment = RightBottom, .font = &NumberFont}},
+    {&TForm1::Te, "Te", 288, 362, 121, 45, {.transparent = true, .caption = "99/12", .hint = TurnHint, .showHint = true, .alignment = kit::HAlign::Right, .layout = kit::VAlign::Bottom, .font = &NumberFont}},
     {&TForm1::Label4, "Label4", 408, 359, 43, 43, {.autoSize = true, .transparent = true, .caption = "手", .hint = TurnHint, .showHint = true, .font = &UnitFont}},
     {&TForm1::Koma1, "Koma1", 0, 320, Shown("Koma1").width, Shown("Koma1").height, {.picture = "Koma1", .autoSize = true, .transparent = SeeThrough("Koma1"), .visible = false}},
     {&TForm1::Koma2, "Koma2", 24, 320, Shown("Koma2").width, Shown("Koma2").height, {.picture = "Koma2", .autoSize = true, .transparent = SeeThrough("Koma2")}},
@@ -140,18 +132,8 @@ const std::array<Component, 72> Components = {{
     GoalCell(&TForm1::Ban19s, "Ban19s", 19), GoalCell(&TForm1::Ban20s, "Ban20s", 20),
     GoalCell(&TForm1::Ban21s, "Ban21s", 21), GoalCell(&TForm1::Ban22s, "Ban22s", 22),
     GoalCell(&TForm1::Ban23s, "Ban23s", 23), GoalCell(&TForm1::Ban24s, "Ban24s", 24),
-    PictureButton(&TForm1::BotLeft, "BotLeft", ButtonLeft[0], ButtonTop[1], 0, &TForm1::BotLeftClick, &TForm1::BotLeftKeyUp,
-                  "枠を左へ"),
-    PictureButton(&TForm1::BitBtn1, "BitBtn1", ButtonLeft[2], ButtonTop[1], 1, &TForm1::BitBtn1Click, &TForm1::BitBtn1KeyUp,
-                  "枠を右へ"),
-    PictureButton(&TForm1::BitBtn2, "BitBtn2", ButtonLeft[1], ButtonTop[1], 2, &TForm1::BitBtn2Click, &TForm1::BitBtn2KeyUp,
-                  "枠を下へ"),
-    PictureButton(&TForm1::BitBtn3, "BitBtn3", ButtonLeft[1], ButtonTop[0], 3, &TForm1::BitBtn3Click, &TForm1::BitBtn3KeyUp,
-                  "枠を上へ"),
-    PictureButton(&TForm1::BitBtn5, "BitBtn5", ButtonLeft[2], ButtonTop[0], 4, &TForm1::BitBtn5Click, &TForm1::BitBtn5KeyUp,
-                  "右回し"),
-    PictureButton(&TForm1::BitBtn4, "BitBtn4", ButtonLeft[0], ButtonTop[0], 5, &TForm1::BitBtn4Click, &TForm1::BitBtn4KeyUp,
-                  "左回し"),
+    PictureButtonRow(0), PictureButtonRow(1), PictureButtonRow(2),
+    PictureButtonRow(3), PictureButtonRow(4), PictureButtonRow(5),
     {&TForm1::Edit1, "Edit1", 464, 383, 113, 20, {.caption = SupportUrl, .tabOrder = 6, .tabStop = false, .readOnly = true, .accessibleName = "サポートのホームページ"}},
     {&TForm1::Memo1, "Memo1", 2, 88, 577, 17, {.visible = false, .tabOrder = 7, .tabStop = false, .readOnly = true, .accessibleName = "ドキュメント"}},
     {&TForm1::Button1, "Button1", 464, 357, 110, 20, {.caption = "ﾄﾞｷｭﾒﾝﾄのON/OFF", .font = &ButtonFont, .tabOrder = 8, .onClick = &TForm1::Button1Click,
@@ -200,8 +182,9 @@ const std::array<const char*, 36> MemoText = {
 
 namespace {
 
-QString Text(const char* utf8) {
-    return QString::fromUtf8(utf8);
+// A row's text, or none.
+kit::Text Text(const char* utf8) {
+    return utf8 ? utf8 : "";
 }
 
 const pictures::Prepared& FindPicture(const char* name) {
@@ -211,45 +194,40 @@ const pictures::Prepared& FindPicture(const char* name) {
     return *picture;
 }
 
-// As made at build time for the way the layout shows it.
-TPreparedPicture LoadPicture(const char* name) {
+// The pixels made at build time for the way the layout shows the picture.
+kit::Bitmap ShownPixels(const pictures::Prepared& picture) {
+    return {picture.shownWidth,
+            picture.shownHeight,
+            picture.keyed ? kit::PixelFormat::Argb32Premultiplied : kit::PixelFormat::Rgb32,
+            picture.pixels,
+            {},
+            picture.name};
+}
+
+kit::PreparedPicture LoadPicture(const char* name) {
     const pictures::Prepared& picture = FindPicture(name);
-    return {QSize(picture.width, picture.height), picture.keyed, pictures::Shown(picture),
-            [&picture] { return pictures::Original(picture); }};
+    return {{picture.width, picture.height}, picture.keyed, ShownPixels(picture), [&picture] {
+                const pictures::Decoded own = pictures::Original(picture);
+                return kit::Bitmap{own.width, own.height, kit::PixelFormat::Rgb32, own.pixels,
+                                   own.keep};
+            }};
 }
 
 // The picture buttons' bevels as drawn at build time.
-const TPreparedBevels& PictureButtonBevels() {
-    static const TPreparedBevels bevels = [] {
+const kit::PreparedBevels& PictureButtonBevels() {
+    static const std::vector<kit::PreparedBevels::Look> looks = [] {
         const pictures::Bevels& b = pictures::PushButtonBevels;
-        TPreparedBevels out{QString::fromLatin1(b.style),
-                            QSize(b.width, b.height),
-                            {},
-                            QStyle::State(int(b.states)),
-                            {}};
-        for (int i = 0; i < b.paletteCount; ++i)
-            out.palette.emplace_back(Qt::BrushStyle(b.palette[2 * i]), b.palette[2 * i + 1]);
+        std::vector<kit::PreparedBevels::Look> out;
         for (int i = 0; i < b.lookCount; ++i)
-            out.looks.emplace_back(QStyle::State(int(b.looks[i].state)),
-                                   QImage(reinterpret_cast<const uchar*>(b.looks[i].pixels),
-                                          b.width, b.height, qsizetype(b.width) * 4,
-                                          QImage::Format_ARGB32_Premultiplied));
+            out.push_back({b.looks[i].state, b.looks[i].pixels});
         return out;
     }();
+    static const kit::PreparedBevels bevels = [] {
+        const pictures::Bevels& b = pictures::PushButtonBevels;
+        return kit::PreparedBevels{b.style,        b.width,  b.height,     b.palette,
+                                   b.paletteCount, b.states, looks.data(), int(looks.size())};
+    }();
     return bevels;
-}
-
-QFont MakeFont(const FontDef& def) {
-    return LayoutFont(Text(def.name), def.height);
-}
-
-void ApplyFont(QWidget& w, const FontDef& def) {
-    w.setFont(MakeFont(def));
-    if (def.colour == TextColour::Navy) {
-        QPalette pal = w.palette();
-        pal.setColor(QPalette::WindowText, QColor(0x00, 0x00, 0x80));
-        w.setPalette(pal);
-    }
 }
 
 // The properties each kind of component holds.
@@ -263,119 +241,94 @@ void Apply(TForm1&, TImage& w, const Props& p) {
 
 void Apply(TForm1&, TLabel& w, const Props& p) {
     if (p.font)
-        ApplyFont(w, *p.font);
-    w.setAlignment(p.alignment);
-    w.setAutoFillBackground(!p.transparent);
+        w.SetFont(*p.font);
+    w.SetAlignment(p.alignment);
+    w.SetLayout(p.layout);
+    w.SetTransparent(p.transparent);
     w.SetAutoSize(p.autoSize);
     w.SetCaption(Text(p.caption));
 }
 
 void ApplyButton(TForm1& form, TButton& w, const Props& p) {
     if (p.font)
-        ApplyFont(w, *p.font);
+        w.SetFont(*p.font);
     w.SetTabStop(p.tabStop);
     if (p.onClick)
-        w.OnClick = [&form, h = p.onClick](QObject* sender) { (form.*h)(sender); };
+        w.OnClick = [&form, h = p.onClick](TObject* sender) { (form.*h)(sender); };
 }
 
 void Apply(TForm1& form, TButton& w, const Props& p) {
     ApplyButton(form, w, p);
-    w.setText(Text(p.caption));
+    w.SetCaption(Text(p.caption));
 }
 
 void Apply(TForm1& form, TBitBtn& w, const Props& p) {
     ApplyButton(form, w, p);
     w.SetPreparedBevels(&PictureButtonBevels());
-    w.SetGlyph(pictures::Shown(FindPicture(p.picture))); // made see-through at build time
-    if (const auto op = ButtonOp(form, &w)) {
-        const auto& ops = patamoko::KeypadOps;
-        const auto at = std::find(ops.begin(), ops.end(), *op);
-        if (at != ops.end())
-            w.setAccessibleName(QStringLiteral("%1（テンキー%2）")
-                                    .arg(Text(p.accessibleName))
-                                    .arg(at - ops.begin() + 1));
-    }
+    w.SetGlyph(ShownPixels(FindPicture(p.picture))); // made see-through at build time
+    if (p.button)
+        w.SetSpokenName(ButtonName(p.button->spokenName, KeypadDigit(p.button->op)));
     if (p.onKeyUp)
-        w.OnKeyUp = [&form, h = p.onKeyUp](QObject* sender, uint16_t& key,
-                                           Qt::KeyboardModifiers shift) {
+        w.OnKeyUp = [&form, h = p.onKeyUp](TObject* sender, uint16_t& key, kit::ShiftState shift) {
             (form.*h)(sender, key, shift);
         };
 }
 
 void Apply(TForm1&, TEdit& w, const Props& p) {
-    w.setText(Text(p.caption));
-    w.setReadOnly(p.readOnly);
+    w.SetText(Text(p.caption)); // shown from its start
+    w.SetReadOnly(p.readOnly);
     w.SetTabStop(p.tabStop);
-    w.setCursorPosition(0);
 }
 
 void Apply(TForm1&, TMemo& w, const Props& p) {
-    QStringList lines;
-    for (const char* line : MemoText)
-        lines << Text(line);
-    w.SetLines(lines);
-    w.setReadOnly(p.readOnly);
+    w.SetLines(std::vector<kit::Text>(MemoText.begin(), MemoText.end()));
+    w.SetReadOnly(p.readOnly);
     w.SetTabStop(p.tabStop);
 }
 
-// Builds every component of `form` from the table, in order.
+// Builds every component of `form` from the table, in order. The kit keeps
+// the windowed controls above the pictures and labels and puts them in
+// keyboard order by their tab orders.
 void Build(TForm1& form) {
-    form.setWindowTitle(Text(Window.caption));
-    form.setAccessibleDescription(Text(Window.accessibleDescription));
-    // A fixed frame: system menu, minimise and close, no maximise.
-    form.setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                        Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
-                        Qt::WindowCloseButtonHint);
-    form.setFixedSize(Window.clientWidth, Window.clientHeight);
-    // At its stored place, or the nearest where the screen shows it whole.
-    form.move(PlaceOnScreen(QPoint(Window.origin.left, Window.origin.top),
-                            QSize(Window.clientWidth, Window.clientHeight)));
-    form.setFont(MakeFont(Window.font));
-    form.setWindowIcon(pictures::Icon(Window.icon));
-    form.OnCreate = [&form](QObject* sender) { (form.*Window.onCreate)(sender); };
+    form.SetCaption(Window.caption);
+    form.SetSpokenDescription(Window.accessibleDescription);
+    form.SetClientSize({Window.clientWidth, Window.clientHeight});
+    form.SetOrigin({Window.origin.left, Window.origin.top});
+    form.SetFont(Window.font);
+    form.OnCreate = [&form](TObject* sender) { (form.*Window.onCreate)(sender); };
 
-    // While the controls are made the form's font is the application's: a
-    // line edit lays its text out in the application's font as it is made,
-    // before it has the form's, and would load Qt's default font for it,
-    // which no control of the window shows.
-    const QFont applicationFont = QApplication::font();
-    QApplication::setFont(form.font());
-    std::vector<std::pair<int, QWidget*>> windowed; // {tab order, control}
     for (const Component& c : Components) {
         std::visit(
             [&](auto field) {
                 using T = std::remove_pointer_t<std::remove_reference_t<decltype(form.*field)>>;
-                auto* w = new T(&form);
+                auto* w = new T(form);
                 form.*field = w;
-                w->setObjectName(QLatin1String(c.name));
-                w->setGeometry(c.left, c.top, c.width, c.height);
+                w->SetName(c.name);
+                w->SetBounds(c.left, c.top, c.width, c.height);
                 if (c.props.showHint && c.props.hint)
-                    w->setToolTip(Text(c.props.hint));
+                    w->SetHint(c.props.hint);
                 if (c.props.accessibleName)
-                    w->setAccessibleName(Text(c.props.accessibleName));
+                    w->SetSpokenName(c.props.accessibleName);
                 if (c.props.accessibleDescription)
-                    w->setAccessibleDescription(Text(c.props.accessibleDescription));
+                    w->SetSpokenDescription(c.props.accessibleDescription);
                 Apply(form, *w, c.props);
-                w->setVisible(c.props.visible);
-                if (c.props.tabOrder >= 0)
-                    windowed.emplace_back(c.props.tabOrder, w);
+                w->SetVisible(c.props.visible);
+                if constexpr (std::is_base_of_v<TWinControl, T>)
+                    if (c.props.tabOrder >= 0)
+                        w->SetTabOrder(c.props.tabOrder);
             },
             c.field);
     }
-    QApplication::setFont(applicationFont);
-    // Controls with a window of their own lie above every picture and label,
-    // in creation order among themselves.
-    for (const auto& [order, w] : windowed)
-        w->raise();
-    std::stable_sort(windowed.begin(), windowed.end(),
-                     [](const auto& a, const auto& b) { return a.first < b.first; });
-    std::vector<QWidget*> order;
-    for (const auto& [_, w] : windowed)
-        order.push_back(w);
-    form.SetKeyboardOrder(std::move(order));
 }
 
 } // namespace
+
+std::vector<kit::IconImage> IconImages() {
+    std::vector<kit::IconImage> images;
+    for (const pictures::IconImage& image : pictures::Icon(Window.icon))
+        images.push_back({image.size, image.pixels});
+    return images;
+}
 
 } // namespace layout
 

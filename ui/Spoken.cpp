@@ -1,39 +1,46 @@
 #include "Spoken.h"
 
-#include "Accessible.h"
-
-#include <QStringList>
+#include <string>
 
 using namespace patamoko;
 
-QString CellsText(const Cells& cells) {
-    QStringList rows;
+kit::Text CellsText(const Cells& cells) {
+    kit::Text text;
     for (int r = 0; r < BoardSide; ++r) {
-        QString row = QString::number(r + 1) + QStringLiteral("段目 ");
+        if (r > 0)
+            text += "、";
+        text += std::to_string(r + 1) + "段目 ";
         for (int c = 0; c < BoardSide; ++c) {
             const int32_t cell = cells[r * BoardSide + c];
-            row += cell == CellPiece ? u'●' : cell == CellSpecial ? u'◎' : u'・';
+            text += cell == CellPiece ? "●" : cell == CellSpecial ? "◎" : "・";
         }
-        rows << row;
     }
-    return rows.join(QStringLiteral("、"));
+    return text;
 }
 
 const char* const FrameNames[10] = {"",     "左下", "下",   "右下", "左",
                                     "中央", "右",   "左上", "上",   "右上"};
 
-QString FrameName(int32_t pos) {
-    return QString::fromUtf8(pos >= 1 && pos <= 9 ? FrameNames[pos] : FrameNames[0]);
+kit::Text FrameName(int32_t pos) {
+    return pos >= 1 && pos <= 9 ? FrameNames[pos] : FrameNames[0];
 }
 
-QString TurnsText(int32_t moves, int32_t par) {
-    return QStringLiteral("%1手目、規定は%2手").arg(moves).arg(par);
+kit::Text StageText(int stage) {
+    return "第" + std::to_string(stage) + "面";
 }
 
-void Announce(const std::array<QWidget*, 6>& buttons, const QString& text) {
-    for (QWidget* button : buttons) {
+kit::Text TurnsText(int32_t moves, int32_t par) {
+    return std::to_string(moves) + "手目、規定は" + std::to_string(par) + "手";
+}
+
+kit::Text ButtonName(const char* does, int digit) {
+    return does + ("（テンキー" + std::to_string(digit) + "）");
+}
+
+void Announce(const std::array<TBitBtn*, 6>& buttons, const kit::Text& text) {
+    for (TBitBtn* button : buttons) {
         // The same words again, at the edge or at the turn limit, still
         // tell the player that the key was taken.
-        TellDescription(button, text);
+        button->TellSpokenDescription(text);
     }
 }

@@ -2,9 +2,7 @@
 // game, its benchmarks and its window tests.
 #pragma once
 
-// How the program meets the screen; before the application object is made.
-void SetUpDisplay();
-
-// Gives the application object (already constructed) its title and icon,
-// and tells Qt the program's version and desktop entry.
+// Gives the application object (already constructed, which readied the
+// display) the screen's checks, the enlargement the window can have, the
+// program's version and desktop entry, its title and its icon.
 void SetUpApplication();

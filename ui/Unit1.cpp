@@ -1,8 +1,9 @@
 #include "Unit1.h"
 
-#include "Keys.h"
 #include "Places.h"
 #include "Spoken.h"
+
+#include <string>
 
 using namespace patamoko;
 
@@ -34,7 +35,7 @@ void DrawCells(const Cells& cells, const std::array<TImage * TForm1::*, 25>& cel
 void PaintCells(const std::array<TImage * TForm1::*, 25>& cellFields, TImage* source) {
     for (TImage* TForm1::*field : cellFields) {
         TCanvas& canvas = (Form1->*field)->Canvas();
-        const QRect r = canvas.ClipRect();
+        const kit::Rect r = canvas.ClipRect();
         canvas.CopyRect(r, source->Canvas(), r);
     }
 }
@@ -42,23 +43,23 @@ void PaintCells(const std::array<TImage * TForm1::*, 25>& cellFields, TImage* so
 // The position whose place the frame shows: the layout's place before the
 // first move, then the last one PlaceWaku gave it.
 int32_t ShownFramePos() {
-    const QPoint at = Form1->Waku->pos();
+    const int left = Form1->Waku->Left(), top = Form1->Waku->Top();
     for (int32_t pos = 1; pos <= 9; ++pos)
-        if (at == QPoint(places::WakuPlaces[pos].left, places::WakuPlaces[pos].top))
+        if (left == places::WakuPlaces[pos].left && top == places::WakuPlaces[pos].top)
             return pos;
     return 0;
 }
 
-QString FrameName() {
+kit::Text FrameName() {
     return ::FrameName(ShownFramePos());
 }
 
-QString TurnsText() {
+kit::Text TurnsText() {
     return ::TurnsText(PuzzleState.MoveCount, PuzzleState.ParMoves);
 }
 
-void Announce(const QString& text) {
-    std::array<QWidget*, 6> buttons;
+void Announce(const kit::Text& text) {
+    std::array<TBitBtn*, 6> buttons;
     for (size_t i = 0; i < buttons.size(); ++i)
         buttons[i] = Form1->*PictureButtons[i].field;
     ::Announce(buttons, text);
@@ -87,15 +88,6 @@ const std::array<TImage * TForm1::*, 25> GoalCells = {
     &TForm1::Ban20s, &TForm1::Ban21s, &TForm1::Ban22s, &TForm1::Ban23s, &TForm1::Ban24s,
 };
 
-const std::array<PictureButton, 6> PictureButtons = {{
-    {&TForm1::BotLeft, {Op::Move, DirLeft}},
-    {&TForm1::BitBtn1, {Op::Move, DirRight}},
-    {&TForm1::BitBtn2, {Op::Move, DirDown}},
-    {&TForm1::BitBtn3, {Op::Move, DirUp}},
-    {&TForm1::BitBtn5, {Op::Turn, TurnCW}},
-    {&TForm1::BitBtn4, {Op::Turn, TurnCCW}},
-}};
-
 std::optional<Op> ButtonOp(const TForm1& form, const TBitBtn* button) {
     for (const PictureButton& b : PictureButtons)
         if (form.*b.field == button)
@@ -107,54 +99,54 @@ TForm1::~TForm1() {
     SetGameView(nullptr);
 }
 
-void TForm1::FormCreate(QObject*) {
+void TForm1::FormCreate(TObject*) {
     DocShown = false;
     PaintCells(BoardCells, Koma1);
     PaintCells(GoalCells, Koma1s);
-    Waku->setAccessibleDescription(FrameName());
+    Waku->SetSpokenDescription(FrameName());
     SetGameView(&FormView);
     StartGame(); // the frame already stands at position 7 in the layout
 }
 
-void TForm1::BotLeftClick(QObject*) {
+void TForm1::BotLeftClick(TObject*) {
     Press(*this, BotLeft);
 }
-void TForm1::BitBtn1Click(QObject*) {
+void TForm1::BitBtn1Click(TObject*) {
     Press(*this, BitBtn1);
 }
-void TForm1::BitBtn2Click(QObject*) {
+void TForm1::BitBtn2Click(TObject*) {
     Press(*this, BitBtn2);
 }
-void TForm1::BitBtn3Click(QObject*) {
+void TForm1::BitBtn3Click(TObject*) {
     Press(*this, BitBtn3);
 }
-void TForm1::BitBtn4Click(QObject*) {
+void TForm1::BitBtn4Click(TObject*) {
     Press(*this, BitBtn4);
 }
-void TForm1::BitBtn5Click(QObject*) {
+void TForm1::BitBtn5Click(TObject*) {
     Press(*this, BitBtn5);
 }
 
-void TForm1::BotLeftKeyUp(QObject*, uint16_t& Key, Qt::KeyboardModifiers) {
+void TForm1::BotLeftKeyUp(TObject*, uint16_t& Key, kit::ShiftState) {
     DoKey(Key);
 }
-void TForm1::BitBtn1KeyUp(QObject*, uint16_t& Key, Qt::KeyboardModifiers) {
+void TForm1::BitBtn1KeyUp(TObject*, uint16_t& Key, kit::ShiftState) {
     DoKey(Key);
 }
-void TForm1::BitBtn2KeyUp(QObject*, uint16_t& Key, Qt::KeyboardModifiers) {
+void TForm1::BitBtn2KeyUp(TObject*, uint16_t& Key, kit::ShiftState) {
     DoKey(Key);
 }
-void TForm1::BitBtn3KeyUp(QObject*, uint16_t& Key, Qt::KeyboardModifiers) {
+void TForm1::BitBtn3KeyUp(TObject*, uint16_t& Key, kit::ShiftState) {
     DoKey(Key);
 }
-void TForm1::BitBtn4KeyUp(QObject*, uint16_t& Key, Qt::KeyboardModifiers) {
+void TForm1::BitBtn4KeyUp(TObject*, uint16_t& Key, kit::ShiftState) {
     DoKey(Key);
 }
-void TForm1::BitBtn5KeyUp(QObject*, uint16_t& Key, Qt::KeyboardModifiers) {
+void TForm1::BitBtn5KeyUp(TObject*, uint16_t& Key, kit::ShiftState) {
     DoKey(Key);
 }
 
-void TForm1::Button1Click(QObject*) {
+void TForm1::Button1Click(TObject*) {
     if (DocShown) {
         DocShown = false;
         Memo1->SetVisible(false);
@@ -168,7 +160,7 @@ void TForm1::Button1Click(QObject*) {
 }
 
 void DoKey(uint16_t Key) {
-    const auto index = static_cast<uint16_t>(Key - VK_NUMPAD1);
+    const auto index = static_cast<uint16_t>(Key - kit::VK_NUMPAD1);
     if (index >= KeypadOps.size())
         return; // every other key is the window's own business
     Perform(KeypadOps[index]);
@@ -179,30 +171,30 @@ void DoKey(uint16_t Key) {
 
 void ShowStage() {
     const int stage = PuzzleState.StageNo + 1;
-    Form1->Stage->SetCaption(QString::number(stage));
-    Form1->Stage->setAccessibleDescription(QStringLiteral("第%1面").arg(stage));
+    Form1->Stage->SetCaption(std::to_string(stage));
+    Form1->Stage->SetSpokenDescription(StageText(stage));
 }
 
 void ShowTe() {
     const TPuzzleState& s = PuzzleState;
-    Form1->Te->SetCaption(QStringLiteral("%1/%2").arg(s.MoveCount).arg(s.ParMoves));
-    Form1->Te->setAccessibleDescription(TurnsText());
+    Form1->Te->SetCaption(std::to_string(s.MoveCount) + "/" + std::to_string(s.ParMoves));
+    Form1->Te->SetSpokenDescription(TurnsText());
     // No turn made yet: a stage has just been loaded.
-    const QString state = TurnsText() + QStringLiteral("。枠は%1。").arg(FrameName());
+    const kit::Text state = TurnsText() + "。枠は" + FrameName() + "。";
     if (s.MoveCount == 0)
-        Announce(Form1->Stage->accessibleDescription() + u'。' + state);
+        Announce(StageText(s.StageNo + 1) + "。" + state);
     else
         Announce(state);
 }
 
 void DrawBoard() {
     DrawCells(PuzzleState.Board, BoardCells, Form1->Koma2, places::BoardLeft, places::BoardTop);
-    Form1->Image1->setAccessibleDescription(CellsText(PuzzleState.Board));
+    Form1->Image1->SetSpokenDescription(CellsText(PuzzleState.Board));
 }
 
 void DrawGoal() {
     DrawCells(PuzzleState.Goal, GoalCells, Form1->Koma2s, places::GoalLeft, places::GoalTop);
-    Form1->Image5->setAccessibleDescription(CellsText(PuzzleState.Goal));
+    Form1->Image5->SetSpokenDescription(CellsText(PuzzleState.Goal));
 }
 
 void PlaceWaku(int32_t pos) {
@@ -213,14 +205,13 @@ void PlaceWaku(int32_t pos) {
     const bool moved = pos != ShownFramePos();
     Form1->Waku->SetLeft(places::WakuPlaces[pos].left);
     Form1->Waku->SetTop(places::WakuPlaces[pos].top);
-    Form1->Waku->setAccessibleDescription(FrameName());
+    Form1->Waku->SetSpokenDescription(FrameName());
     if (moved)
-        Announce(QStringLiteral("枠は%1。").arg(FrameName()) + TurnsText() + u'。');
+        Announce("枠は" + FrameName() + "。" + TurnsText() + "。");
     else
-        Announce(QStringLiteral("端です。枠は%1のまま。").arg(FrameName()) + TurnsText() + u'。');
+        Announce("端です。枠は" + FrameName() + "のまま。" + TurnsText() + "。");
 }
 
 void ShowNotice(std::string_view text, std::string_view caption) {
-    Application->MessageBox(QString::fromUtf8(text.data(), qsizetype(text.size())),
-                            QString::fromUtf8(caption.data(), qsizetype(caption.size())));
+    Application->MessageBox(kit::Text(text), kit::Text(caption));
 }

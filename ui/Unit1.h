@@ -2,8 +2,7 @@
 // the puzzle core drives and the keypad function.
 #pragma once
 
-#include "Application.h"
-#include "Controls.h"
+#include "Kit.h"
 #include "Puzzle.h"
 
 #include <array>
@@ -42,45 +41,125 @@ public:
     TImage *Ban10s, *Ban11s, *Ban12s, *Ban13s, *Ban14s;
     TImage *Ban15s, *Ban16s, *Ban17s, *Ban18s, *Ban19s;
     TImage *Ban20s, *Ban21s, *Ban22s, *Ban23s, *Ban24s;
-    TBitBtn* BotLeft; // frame left (keypad 1), lower left
-    TBitBtn* BitBtn1; // frame right (keypad 3), lower right
-    TBitBtn* BitBtn2; // frame down (keypad 2), lower middle
-    TBitBtn* BitBtn3; // frame up (keypad 5), upper middle
-    TBitBtn* BitBtn5; // turn clockwise (keypad 6), upper right
-    TBitBtn* BitBtn4; // turn counter-clockwise (keypad 4), upper left
+    TBitBtn* BotLeft; // the six picture buttons: PictureButtons below
+    TBitBtn* BitBtn1;
+    TBitBtn* BitBtn2;
+    TBitBtn* BitBtn3;
+    TBitBtn* BitBtn5;
+    TBitBtn* BitBtn4;
     TEdit* Edit1;     // the support address, read-only
     TMemo* Memo1;     // the documentation text, shown over the board
     TButton* Button1; // shows and hides Memo1
 
     // Event handlers, bound by the layout.
-    void FormCreate(QObject* Sender);
-    void BotLeftClick(QObject* Sender);
-    void BitBtn1Click(QObject* Sender);
-    void BitBtn2Click(QObject* Sender);
-    void BitBtn3Click(QObject* Sender);
-    void BitBtn4Click(QObject* Sender);
-    void BitBtn5Click(QObject* Sender);
-    void BotLeftKeyUp(QObject* Sender, uint16_t& Key, Qt::KeyboardModifiers Shift);
-    void BitBtn1KeyUp(QObject* Sender, uint16_t& Key, Qt::KeyboardModifiers Shift);
-    void BitBtn2KeyUp(QObject* Sender, uint16_t& Key, Qt::KeyboardModifiers Shift);
-    void BitBtn3KeyUp(QObject* Sender, uint16_t& Key, Qt::KeyboardModifiers Shift);
-    void BitBtn4KeyUp(QObject* Sender, uint16_t& Key, Qt::KeyboardModifiers Shift);
-    void BitBtn5KeyUp(QObject* Sender, uint16_t& Key, Qt::KeyboardModifiers Shift);
-    void Button1Click(QObject* Sender);
+    void FormCreate(TObject* Sender);
+    void BotLeftClick(TObject* Sender);
+    void BitBtn1Click(TObject* Sender);
+    void BitBtn2Click(TObject* Sender);
+    void BitBtn3Click(TObject* Sender);
+    void BitBtn4Click(TObject* Sender);
+    void BitBtn5Click(TObject* Sender);
+    void BotLeftKeyUp(TObject* Sender, uint16_t& Key, kit::ShiftState Shift);
+    void BitBtn1KeyUp(TObject* Sender, uint16_t& Key, kit::ShiftState Shift);
+    void BitBtn2KeyUp(TObject* Sender, uint16_t& Key, kit::ShiftState Shift);
+    void BitBtn3KeyUp(TObject* Sender, uint16_t& Key, kit::ShiftState Shift);
+    void BitBtn4KeyUp(TObject* Sender, uint16_t& Key, kit::ShiftState Shift);
+    void BitBtn5KeyUp(TObject* Sender, uint16_t& Key, kit::ShiftState Shift);
+    void Button1Click(TObject* Sender);
 };
 
 // The cells in index order, as fields of the window.
 extern const std::array<TImage * TForm1::*, 25> BoardCells;
 extern const std::array<TImage * TForm1::*, 25> GoalCells;
 
-// The six picture buttons and the operation each performs, stated once: the
-// click handlers perform it, and a button's spoken name gives the keypad
-// digit that does the same (its place in KeypadOps).
+// One of the six picture buttons, stated once: the layout makes its row
+// from here, its handlers perform its operation, and its spoken name gives
+// the keypad digit that does the same.
 struct PictureButton {
     TBitBtn* TForm1::*field;
+    const char* name;  // the layout's
+    int column, row;   // its slot in the block: column 0..2 from the left, row 0 upper, 1 lower
+    const char* glyph; // its picture, as the manifest names it
     patamoko::Op op;
+    const char* spokenName; // what it does, for assistive technology
+    void (TForm1::*onClick)(TObject*);
+    void (TForm1::*onKeyUp)(TObject*, uint16_t&, kit::ShiftState);
 };
-extern const std::array<PictureButton, 6> PictureButtons;
+
+// In creation order, which is their keyboard order.
+inline constexpr std::array<PictureButton, 6> PictureButtons = {{
+    {&TForm1::BotLeft,
+     "BotLeft",
+     0,
+     1,
+     "BotLeft",
+     {patamoko::Op::Move, patamoko::DirLeft},
+     "枠を左へ",
+     &TForm1::BotLeftClick,
+     &TForm1::BotLeftKeyUp},
+    {&TForm1::BitBtn1,
+     "BitBtn1",
+     2,
+     1,
+     "BitBtn1",
+     {patamoko::Op::Move, patamoko::DirRight},
+     "枠を右へ",
+     &TForm1::BitBtn1Click,
+     &TForm1::BitBtn1KeyUp},
+    {&TForm1::BitBtn2,
+     "BitBtn2",
+     1,
+     1,
+     "BitBtn2",
+     {patamoko::Op::Move, patamoko::DirDown},
+     "枠を下へ",
+     &TForm1::BitBtn2Click,
+     &TForm1::BitBtn2KeyUp},
+    {&TForm1::BitBtn3,
+     "BitBtn3",
+     1,
+     0,
+     "BitBtn3",
+     {patamoko::Op::Move, patamoko::DirUp},
+     "枠を上へ",
+     &TForm1::BitBtn3Click,
+     &TForm1::BitBtn3KeyUp},
+    {&TForm1::BitBtn5,
+     "BitBtn5",
+     2,
+     0,
+     "BitBtn5",
+     {patamoko::Op::Turn, patamoko::TurnCW},
+     "右回し",
+     &TForm1::BitBtn5Click,
+     &TForm1::BitBtn5KeyUp},
+    {&TForm1::BitBtn4,
+     "BitBtn4",
+     0,
+     0,
+     "BitBtn4",
+     {patamoko::Op::Turn, patamoko::TurnCCW},
+     "左回し",
+     &TForm1::BitBtn4Click,
+     &TForm1::BitBtn4KeyUp},
+}};
+
+// The keypad digit that does what `op` does: its place in KeypadOps, from 1.
+constexpr int KeypadDigit(patamoko::Op op) {
+    for (size_t i = 0; i < patamoko::KeypadOps.size(); ++i)
+        if (patamoko::KeypadOps[i] == op)
+            return static_cast<int>(i) + 1;
+    return 0;
+}
+
+// Each button's digit is where it stands: the keypad copies the block.
+static_assert([] {
+    for (const PictureButton& b : PictureButtons)
+        if (KeypadDigit(b.op) != (b.row == 0 ? 4 : 1) + b.column)
+            return false;
+    return true;
+}());
+
 // The operation of one of form's picture buttons; nothing for another control.
 std::optional<patamoko::Op> ButtonOp(const TForm1& form, const TBitBtn* button);
 

@@ -1,10 +1,9 @@
 // The program: the application object, its one window and the message loop.
-#include "Application.h"
+#include "Kit.h"
 #include "Startup.h"
 #include "Unit1.h"
 
 int main(int, char** argv) {
-    SetUpDisplay();
     TApplication application(argv[0]);
     try {
         SetUpApplication();

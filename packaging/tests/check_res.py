@@ -1,13 +1,17 @@
 """Compiles the Windows resource script with windres and checks what the
-executable would carry: the main icon (a group of the .ico's two images,
-byte for byte) and the version record with its Japanese string table.
+executable would carry: the main icon (the .ico's two images byte for byte,
+and larger ones enlarged from them by whole pixels, made by make_icon.py),
+the application manifest, and the version record with its Japanese string
+table.
 
 Usage: check_res.py --windres PATH --preprocessor PATH --rc FILE
-                    --include DIR [--include DIR]... --ico FILE
+                    --include DIR [--include DIR]... --ico FILE --make-icon SCRIPT
                     --version X.Y.Z.W --title TEXT --maker TEXT --copyright-year YEAR
+                    --program NAME
 """
 
 import argparse
+import io
 import os
 import struct
 import subprocess
@@ -19,7 +23,14 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import pkgcheck  # noqa: E402
 from pkgcheck import check  # noqa: E402
 
-RT_ICON, RT_GROUP_ICON, RT_VERSION = 3, 14, 16
+import PIL.Image  # noqa: E402
+
+RT_ICON, RT_GROUP_ICON, RT_VERSION, RT_MANIFEST = 3, 14, 16, 24
+# The sizes beyond the .ico's own, each enlarged from one of its images.
+ENLARGED = {48: 16, 64: 32, 96: 32, 128: 32, 256: 32}
+# Windows 8, 8.1, 10 and 11.
+SUPPORTED_OS = ["{4a2f28e3-53b9-4441-ba9c-d69d4a4a6e38}", "{1f676c76-80e1-4239-95bb-83d0f6d0da78}",
+                "{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}"]
 LANG_NEUTRAL, LANG_JAPANESE = 0x0000, 0x0411
 VFT_APP, VOS__WINDOWS32 = 0x1, 0x4
 
@@ -77,8 +88,8 @@ def parse_version_node(data, off):
 
 def main():
     ap = argparse.ArgumentParser()
-    for opt in ("--windres", "--preprocessor", "--rc", "--ico", "--version", "--title", "--maker",
-                "--copyright-year"):
+    for opt in ("--windres", "--preprocessor", "--rc", "--ico", "--make-icon", "--version", "--title",
+                "--maker", "--copyright-year", "--program"):
         ap.add_argument(opt, required=True)
     ap.add_argument("--include", action="append", required=True)
     args = ap.parse_args()
@@ -89,7 +100,13 @@ def main():
     with tempfile.TemporaryDirectory() as tmp:
         res_path = os.path.join(tmp, "patamoko.res")
         obj_path = os.path.join(tmp, "patamoko.o")
-        base = [args.windres, "--preprocessor=" + args.preprocessor, "--preprocessor-arg=-DRC_INVOKED"]
+        # The program's icon as the Windows build makes it.
+        made = os.path.join(tmp, "patamoko.ico")
+        r = subprocess.run([sys.executable, args.make_icon, args.ico, made], capture_output=True, text=True)
+        if r.returncode != 0:
+            raise SystemExit("make_icon.py failed:\n%s%s" % (r.stdout, r.stderr))
+        base = [args.windres, "--preprocessor=" + args.preprocessor, "--preprocessor-arg=-DRC_INVOKED",
+                "-I", tmp]
         for d in args.include:
             base += ["-I", os.path.abspath(d)]
         # Run from elsewhere: the icon must be found through the include path.
@@ -101,33 +118,60 @@ def main():
         with open(res_path, "rb") as f:
             entries = parse_res(f.read())
 
-    # --- the main icon
+    # --- the main icon: the .ico's images as they are, then the larger
+    # sizes, every pixel a whole block of one of the .ico's
     ico = pkgcheck.ico_entries(args.ico)
+    check(sorted((w, h) for w, h, *_ in ico) == [(16, 16), (32, 32)],
+          "the .ico holds %s, not 32x32 and 16x16" % [(w, h) for w, h, *_ in ico])
+    source = PIL.Image.open(args.ico)
     groups = [e for e in entries if e[0] == RT_GROUP_ICON]
     icons = {e[1]: e for e in entries if e[0] == RT_ICON}
     check(len(groups) == 1, "expected one icon group, found %d" % len(groups))
-    check(len(icons) == len(ico) == 2, "expected 2 icon images (ico has %d), found %d" % (len(ico), len(icons)))
+    sizes = []
     if groups:
         _t, name, language, body = groups[0]
         check(name == "MAINICON", "the icon group is named %r, not MAINICON" % (name,))
         check(language == LANG_NEUTRAL, "the icon group has language 0x%04x" % language)
         _r, kind, count = struct.unpack_from("<HHH", body, 0)
-        check(kind == 1 and count == len(ico), "icon group: type %d, %d entries" % (kind, count))
+        check(kind == 1 and count == len(ico) + len(ENLARGED), "icon group: type %d, %d entries" % (kind, count))
+        check(len(icons) == count, "%d icon images for %d entries" % (len(icons), count))
         by_size = {(w, h): (bits, data) for w, h, bits, data in ico}
         for i in range(count):
             w, h, _colours, _res, _planes, bits, size, ident = struct.unpack_from("<BBBBHHIH", body, 6 + 14 * i)
             w, h = w or 256, h or 256
-            want = by_size.get((w, h))
-            if not check(want is not None, "icon group entry %d (%dx%d) has no image in the .ico" % (i, w, h)):
-                continue
-            check(bits == want[0], "icon entry %d (%dx%d) is %d-bit, the .ico's is %d-bit" % (i, w, h, bits, want[0]))
+            sizes.append(w)
             image = icons.get(ident)
-            if check(image is not None, "icon entry %d names image %d, which is missing" % (i, ident)):
+            if not check(image is not None, "icon entry %d names image %d, which is missing" % (i, ident)):
+                continue
+            check(size == len(image[3]), "icon entry %d states %d bytes, the image has %d" % (i, size, len(image[3])))
+            if (w, h) in by_size:
+                want = by_size[(w, h)]
+                check(bits == want[0], "icon entry %d (%dx%d) is %d-bit, the .ico's is %d-bit" % (i, w, h, bits, want[0]))
                 check(image[3] == want[1], "icon image %d (%dx%d) differs from the .ico's" % (ident, w, h))
-                check(size == len(image[3]), "icon entry %d states %d bytes, the image has %d"
-                      % (i, size, len(image[3])))
-    check(sorted((w, h) for w, h, *_ in ico) == [(16, 16), (32, 32)],
-          "the .ico holds %s, not 32x32 and 16x16" % [(w, h) for w, h, *_ in ico])
+                continue
+            if not check(w == h and w in ENLARGED, "icon entry %d is %dx%d, not a size of its own" % (i, w, h)):
+                continue
+            got = PIL.Image.open(io.BytesIO(image[3])).convert("RGBA")
+            base = source.ico.getimage((ENLARGED[w], ENLARGED[w])).convert("RGBA")
+            ratio = w // ENLARGED[w]
+            astray = sum(1 for y in range(h) for x in range(w)
+                         if got.getpixel((x, y)) != base.getpixel((x // ratio, y // ratio)))
+            check(astray == 0, "icon %dx%d: %d pixels are not the %dx%d image's enlarged" % (w, h, astray,
+                                                                                               ENLARGED[w], ENLARGED[w]))
+    check(sorted(sizes) == sorted([16, 32] + list(ENLARGED)), "icon sizes %s" % sorted(sizes))
+
+    # --- the application manifest
+    manifests = [e for e in entries if e[0] == RT_MANIFEST]
+    if check(len(manifests) == 1, "expected one manifest, found %d" % len(manifests)):
+        _t, name, _language, body = manifests[0]
+        check(name == 1, "the manifest has id %r, not 1 (the process's own)" % (name,))
+        text = body.decode("utf-8")
+        check("PerMonitorV2" in text and "true/pm" in text, "the manifest asks for no per-monitor DPI awareness")
+        for os_id in SUPPORTED_OS:
+            check(os_id in text, "the manifest does not name %s among the supported systems" % os_id)
+        check("Microsoft.Windows.Common-Controls" not in text,
+              "the manifest asks for common controls 6: the controls would lose the classic look")
+        check(args.title in text, "the manifest's description is not the title")
 
     # --- the version record
     versions = [e for e in entries if e[0] == RT_VERSION]
@@ -156,8 +200,8 @@ def main():
         check(list(tables) == ["041103a4"], "string tables %s, not exactly 041103a4" % list(tables))
         strings = {c[0]: c[1] for c in tables["041103a4"][2]} if "041103a4" in tables else {}
         expected = {
-            "ProductName": args.title, "Comments": "", "FileDescription": "", "InternalName": "",
-            "LegalTrademarks": "", "OriginalFilename": "",
+            "ProductName": args.title, "Comments": "", "FileDescription": args.title,
+            "InternalName": args.program, "LegalTrademarks": "", "OriginalFilename": args.program + ".exe",
             "FileVersion": args.version, "ProductVersion": args.version,
         }
         for k, v in expected.items():
@@ -176,7 +220,7 @@ def main():
         check(translation == struct.pack("<HH", 0x0411, 932),
               "Translation is %r, not 0x411, 932" % (translation,))
 
-    return pkgcheck.finish("resource script OK: MAINICON with %d images, version %s, ProductName %s"
+    return pkgcheck.finish("resource script OK: MAINICON with %d images, a manifest, version %s, ProductName %s"
                            % (len(icons), args.version, args.title))
 
 

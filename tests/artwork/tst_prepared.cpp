@@ -4,6 +4,7 @@
 // show the BMP's colour everywhere else, the background is the BMP
 // enlarged, and the icon's images are the .ico's.
 #include "Manifest.h"
+#include "PictureImages.h"
 #include "Pictures.h"
 #include "ResourceFile.h"
 
@@ -87,9 +88,14 @@ private slots:
         const QImage bmp = Picture(FileOf(name));
         QVERIFY(!bmp.isNull());
         QCOMPARE(QSize(p.width, p.height), bmp.size());
-        QCOMPARE(pictures::Original(p), bmp);
+        QCOMPARE(pictures::images::Original(p), bmp);
+        // The same pixels, opaque, as plain data.
+        const pictures::Decoded own = pictures::Original(p);
+        const QImage decoded(reinterpret_cast<const uchar*>(own.pixels), own.width, own.height,
+                             qsizetype(own.width) * 4, QImage::Format_RGB32);
+        QCOMPARE(decoded, bmp.convertToFormat(QImage::Format_RGB32));
 
-        const QImage shown = pictures::Shown(p);
+        const QImage shown = pictures::images::Shown(p);
         QCOMPARE(shown.format(),
                  p.keyed ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
         // Shown over the embedded pixels, not a copy of them.
@@ -117,7 +123,7 @@ private slots:
     void iconIsTheIcosImages() {
         QImageReader reader(PicturePath(IconFile), "ico");
         QCOMPARE(reader.imageCount(), pictures::IconImageCount);
-        const QIcon icon = pictures::Icon(manifest::Icon().file);
+        const QIcon icon = pictures::images::Icon(manifest::Icon().file);
         QCOMPARE(icon.availableSizes(), (QList<QSize>{QSize(32, 32), QSize(16, 16)}));
         for (int i = 0; i < reader.imageCount(); ++i) {
             QVERIFY(reader.jumpToImage(i));
@@ -129,6 +135,7 @@ private slots:
             const QString diff = FirstDifference(made, fromIco);
             QVERIFY2(diff.isEmpty(), qPrintable(diff));
         }
+        QVERIFY_THROWS_EXCEPTION(std::runtime_error, pictures::images::Icon("other.ico"));
         QVERIFY_THROWS_EXCEPTION(std::runtime_error, pictures::Icon("other.ico"));
     }
 };

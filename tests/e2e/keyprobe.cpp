@@ -28,7 +28,7 @@
 //                                fake releases of auto-repeat; prints
 //                                "detectable-autorepeat=0|1" (supported)
 
-#include "Application.h"
+#include "Kit.h"
 #include "Puzzle.h"
 
 #include <QApplication>
@@ -74,10 +74,6 @@ QString escapeText(const QString& text) {
     return out;
 }
 
-QString Utf8(std::string_view text) {
-    return QString::fromUtf8(text.data(), qsizetype(text.size()));
-}
-
 QString hex(quint64 value) {
     return QStringLiteral("0x") + QString::number(value, 16);
 }
@@ -117,7 +113,8 @@ protected:
             auto* ke = static_cast<QKeyEvent*>(e);
             logKey("release", ke);
             if (ke->key() == Qt::Key_N && !ke->isAutoRepeat()) {
-                Application->MessageBox(Utf8(patamoko::NoticeClear), Utf8(patamoko::NoticeCaption));
+                Application->MessageBox(kit::Text(patamoko::NoticeClear),
+                                        kit::Text(patamoko::NoticeCaption));
                 emitLine(QStringLiteral("notice-closed"));
                 return true;
             }

@@ -3,8 +3,8 @@
 // answers modal boxes as a player would.
 #pragma once
 
-#include "Application.h"
 #include "Puzzle.h"
+#include "QtKit.h"
 #include "Startup.h"
 #include "Unit1.h"
 
@@ -18,6 +18,8 @@
 #include <vector>
 
 namespace uitest {
+
+using qtkit::Widget;
 
 inline const QString Title = QStringLiteral("ぱたもこ　サンプルバージョン");
 
@@ -39,9 +41,9 @@ inline void OpenWindow() {
     Q_UNUSED(filtering);
     patamoko::ResetPuzzle();
     Application->CreateForm(Form1);
-    Form1->show();
-    Form1->activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(Form1));
+    Widget(Form1)->show();
+    Widget(Form1)->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(Widget(Form1)));
 }
 
 inline void CloseWindow() {
@@ -51,16 +53,22 @@ inline void CloseWindow() {
 }
 
 inline QWindow* Win() {
-    return Form1->windowHandle();
+    return Widget(Form1)->windowHandle();
 }
 
 inline QPoint CentreOf(const QWidget* w) {
-    return w->mapTo(Form1, w->rect().center());
+    return w->mapTo(Widget(Form1), w->rect().center());
+}
+inline QPoint CentreOf(const TControl* c) {
+    return CentreOf(Widget(c));
 }
 
 // A mouse click delivered like a real one: hit-tested, focus, modality.
 inline void Click(const QWidget* w) {
     QTest::mouseClick(Win(), Qt::LeftButton, Qt::NoModifier, CentreOf(w));
+}
+inline void Click(const TControl* c) {
+    Click(Widget(c));
 }
 
 // Keys go to the focused control, as from a keyboard.
@@ -118,7 +126,8 @@ private:
         answering_ = box;
         boxes.push_back({box->windowTitle(), box->text(), box->icon(),
                          static_cast<int>(box->buttons().size()), patamoko::PuzzleState.StageNo,
-                         patamoko::PuzzleState.MoveCount, Form1 && box->parentWidget() == Form1});
+                         patamoko::PuzzleState.MoveCount,
+                         Form1 && box->parentWidget() == Widget(Form1)});
         if (whileOpen)
             whileOpen(box);
         QTest::keyClick(box->windowHandle(), Qt::Key_Return);
@@ -134,7 +143,6 @@ private:
 // The program's own application object in place of QTest's.
 #define PATAMOKO_UI_TEST_MAIN(TestClass)                                                           \
     int main(int argc, char** argv) {                                                              \
-        SetUpDisplay();                                                                            \
         TApplication application(argv[0]);                                                         \
         SetUpApplication();                                                                        \
         TestClass test;                                                                            \

@@ -11,6 +11,7 @@
 
 using namespace patamoko;
 using uitest::Keypad;
+using uitest::Widget;
 
 namespace {
 
@@ -41,7 +42,7 @@ private slots:
     // the background, the banner, the 50 cells and the four piece pictures
     // are left out.
     void tree() {
-        QAccessibleInterface* form = Iface(Form1);
+        QAccessibleInterface* form = Iface(Widget(Form1));
         QCOMPARE(form->role(), QAccessible::Window);
         QCOMPARE(form->text(QAccessible::Name), uitest::Title);
 
@@ -51,22 +52,22 @@ private slots:
             QString name;
         };
         const Row rows[] = {
-            {Form1->Image1, QAccessible::Graphic, "盤面"},
-            {Form1->Image5, QAccessible::Graphic, "目標の図形"},
-            {Form1->Stage, QAccessible::StaticText, "1"},
-            {Form1->Label2, QAccessible::StaticText, "面"},
-            {Form1->Te, QAccessible::StaticText, "0/1"},
-            {Form1->Label4, QAccessible::StaticText, "手"},
-            {Form1->Waku, QAccessible::Graphic, "枠"},
-            {Form1->BotLeft, QAccessible::Button, "枠を左へ（テンキー1）"},
-            {Form1->BitBtn1, QAccessible::Button, "枠を右へ（テンキー3）"},
-            {Form1->BitBtn2, QAccessible::Button, "枠を下へ（テンキー2）"},
-            {Form1->BitBtn3, QAccessible::Button, "枠を上へ（テンキー5）"},
-            {Form1->BitBtn5, QAccessible::Button, "右回し（テンキー6）"},
-            {Form1->BitBtn4, QAccessible::Button, "左回し（テンキー4）"},
-            {Form1->Edit1, QAccessible::EditableText, "サポートのホームページ"},
-            {Form1->Memo1, QAccessible::EditableText, "ドキュメント"},
-            {Form1->Button1, QAccessible::Button, "ドキュメントの表示切り替え"},
+            {Widget(Form1->Image1), QAccessible::Graphic, "盤面"},
+            {Widget(Form1->Image5), QAccessible::Graphic, "目標の図形"},
+            {Widget(Form1->Stage), QAccessible::StaticText, "1"},
+            {Widget(Form1->Label2), QAccessible::StaticText, "面"},
+            {Widget(Form1->Te), QAccessible::StaticText, "0/1"},
+            {Widget(Form1->Label4), QAccessible::StaticText, "手"},
+            {Widget(Form1->Waku), QAccessible::Graphic, "枠"},
+            {Widget(Form1->BotLeft), QAccessible::Button, "枠を左へ（テンキー1）"},
+            {Widget(Form1->BitBtn1), QAccessible::Button, "枠を右へ（テンキー3）"},
+            {Widget(Form1->BitBtn2), QAccessible::Button, "枠を下へ（テンキー2）"},
+            {Widget(Form1->BitBtn3), QAccessible::Button, "枠を上へ（テンキー5）"},
+            {Widget(Form1->BitBtn5), QAccessible::Button, "右回し（テンキー6）"},
+            {Widget(Form1->BitBtn4), QAccessible::Button, "左回し（テンキー4）"},
+            {Widget(Form1->Edit1), QAccessible::EditableText, "サポートのホームページ"},
+            {Widget(Form1->Memo1), QAccessible::EditableText, "ドキュメント"},
+            {Widget(Form1->Button1), QAccessible::Button, "ドキュメントの表示切り替え"},
         };
         QCOMPARE(form->childCount(), int(std::size(rows)));
         for (int i = 0; i < form->childCount(); ++i) {
@@ -79,12 +80,12 @@ private slots:
             QCOMPARE(child->parent(), form);
         }
         // A picture left out is no child, however it is asked for.
-        for (QWidget* w :
-             {static_cast<QWidget*>(Form1->Image3), static_cast<QWidget*>(Form1->Ban20),
-              static_cast<QWidget*>(Form1->Koma2)})
+        for (QWidget* w : {static_cast<QWidget*>(Widget(Form1->Image3)),
+                           static_cast<QWidget*>(Widget(Form1->Ban20)),
+                           static_cast<QWidget*>(Widget(Form1->Koma2))})
             QCOMPARE(form->indexOfChild(Iface(w)), -1);
-        QVERIFY(Iface(Form1->Memo1)->state().invisible);
-        QCOMPARE(Spoken(Form1->Button1, QAccessible::Description),
+        QVERIFY(Iface(Widget(Form1->Memo1))->state().invisible);
+        QCOMPARE(Spoken(Widget(Form1->Button1), QAccessible::Description),
                  "説明文を盤面の上に表示します。もう一度押すと消えます。");
     }
 
@@ -100,7 +101,7 @@ private slots:
     }
     void labelsDoNotSpeakTheirHints() {
         QFETCH(QString, label);
-        auto* w = Form1->findChild<QWidget*>(label);
+        auto* w = Widget(Form1)->findChild<QWidget*>(label);
         QTEST(w->toolTip(), "hint");
         QCOMPARE(Spoken(w, QAccessible::Description), QString());
         QVERIFY(Iface(w)->state().readOnly);
@@ -114,7 +115,7 @@ private slots:
     }
     void buttonNamesGiveTheirKeys() {
         QFETCH(QString, button);
-        auto* w = Form1->findChild<QWidget*>(button);
+        auto* w = Widget(Form1)->findChild<QWidget*>(button);
         const QString name = Spoken(w, QAccessible::Name);
         const qsizetype at = name.indexOf(QStringLiteral("テンキー"));
         QVERIFY2(at > 0, qPrintable(name));
@@ -148,9 +149,9 @@ private slots:
         uitest::BoxWatcher watcher;
         QString sayingDuringNotice;
         watcher.whileOpen = [&](QMessageBox*) {
-            sayingDuringNotice = Spoken(Form1->BotLeft, QAccessible::Description);
+            sayingDuringNotice = Spoken(Widget(Form1->BotLeft), QAccessible::Description);
         };
-        QCOMPARE(Focus(), Form1->BotLeft);
+        QCOMPARE(Focus(), Widget(Form1->BotLeft));
 
         struct Step {
             const char* what;
@@ -173,56 +174,58 @@ private slots:
             const QString now = Spoken(Focus(), QAccessible::Description);
             QVERIFY2(now == step.said, qPrintable(QStringLiteral("%1: %2").arg(step.what, now)));
             for (const PictureButton& b : PictureButtons)
-                QCOMPARE(Spoken(Form1->*b.field, QAccessible::Description), step.said);
+                QCOMPARE(Spoken(Widget(Form1->*b.field), QAccessible::Description), step.said);
         }
         // The notice came after the clearing turn was told, before the new stage.
         QCOMPARE(watcher.boxes.size(), size_t(1));
         QCOMPARE(sayingDuringNotice, "3手目、規定は1手。枠は左下。");
-        QCOMPARE(Focus(), Form1->BotLeft);
+        QCOMPARE(Focus(), Widget(Form1->BotLeft));
     }
 
     // The board, the goal, the frame and the counters as text follow play.
     void boardGoalFrameAndCounters() {
-        QCOMPARE(Spoken(Form1->Image1, QAccessible::Description), EmptyRows + "5段目 ●・・・・");
-        QCOMPARE(Spoken(Form1->Image5, QAccessible::Description), EmptyRows + "5段目 ・・●・・");
-        QCOMPARE(Spoken(Form1->Waku, QAccessible::Description), "左上");
-        QCOMPARE(Spoken(Form1->Te, QAccessible::Description), "0手目、規定は1手");
-        QCOMPARE(Spoken(Form1->Stage, QAccessible::Description), "第1面");
+        QCOMPARE(Spoken(Widget(Form1->Image1), QAccessible::Description),
+                 EmptyRows + "5段目 ●・・・・");
+        QCOMPARE(Spoken(Widget(Form1->Image5), QAccessible::Description),
+                 EmptyRows + "5段目 ・・●・・");
+        QCOMPARE(Spoken(Widget(Form1->Waku), QAccessible::Description), "左上");
+        QCOMPARE(Spoken(Widget(Form1->Te), QAccessible::Description), "0手目、規定は1手");
+        QCOMPARE(Spoken(Widget(Form1->Stage), QAccessible::Description), "第1面");
 
         uitest::Click(Form1->BitBtn2);
         uitest::Click(Form1->BitBtn2);
-        QCOMPARE(Spoken(Form1->Waku, QAccessible::Description), "左下");
+        QCOMPARE(Spoken(Widget(Form1->Waku), QAccessible::Description), "左下");
         uitest::Click(Form1->BitBtn5); // the piece from cell 20 up to cell 10
-        QCOMPARE(Spoken(Form1->Image1, QAccessible::Description),
+        QCOMPARE(Spoken(Widget(Form1->Image1), QAccessible::Description),
                  "1段目 ・・・・・、2段目 ・・・・・、3段目 ●・・・・、4段目 ・・・・・、5段目 "
                  "・・・・・");
-        QCOMPARE(Spoken(Form1->Te, QAccessible::Name), "1/1");
-        QCOMPARE(Spoken(Form1->Te, QAccessible::Description), "1手目、規定は1手");
+        QCOMPARE(Spoken(Widget(Form1->Te), QAccessible::Name), "1/1");
+        QCOMPARE(Spoken(Widget(Form1->Te), QAccessible::Description), "1手目、規定は1手");
     }
 
     void specialPieceIsNamedApart() {
         LoadStage(11); // stage 12
-        QVERIFY(Spoken(Form1->Image1, QAccessible::Description)
+        QVERIFY(Spoken(Widget(Form1->Image1), QAccessible::Description)
                     .startsWith("1段目 ・・●・・、2段目 ・◎"));
-        QVERIFY(Spoken(Form1->Image5, QAccessible::Description).contains("2段目 ・●・◎・"));
-        QCOMPARE(Spoken(Form1->Stage, QAccessible::Description), "第12面");
+        QVERIFY(Spoken(Widget(Form1->Image5), QAccessible::Description).contains("2段目 ・●・◎・"));
+        QCOMPARE(Spoken(Widget(Form1->Stage), QAccessible::Description), "第12面");
     }
 
     // The support address: read-only, its text readable and selectable
     // through the text interface, each character where the edit shows it.
     void readOnlyEdit() {
-        QAccessibleInterface* edit = Iface(Form1->Edit1);
+        QAccessibleInterface* edit = Iface(Widget(Form1->Edit1));
         QVERIFY(edit->state().readOnly);
         QVERIFY(!edit->state().editable);
         QAccessibleTextInterface* text = edit->textInterface();
         QVERIFY(text);
-        const QString url = Form1->Edit1->text();
+        const QString url = Widget(Form1->Edit1)->text();
         QCOMPARE(text->characterCount(), url.size());
         QCOMPARE(text->text(0, text->characterCount()), url);
         QCOMPARE(edit->text(QAccessible::Value), url);
 
         text->setSelection(0, 8, 11);
-        QCOMPARE(Form1->Edit1->selectedText(), "www");
+        QCOMPARE(Widget(Form1->Edit1)->selectedText(), "www");
         int start = -1, end = -1;
         text->selection(0, &start, &end);
         QCOMPARE(start, 8);
@@ -233,7 +236,8 @@ private slots:
 
         // From either end of a text wider than the edit: the characters in
         // view lie left to right inside it, and a point in one finds it.
-        const QRect box(Form1->Edit1->mapToGlobal(QPoint(0, 0)), Form1->Edit1->size());
+        const QRect box(Widget(Form1->Edit1)->mapToGlobal(QPoint(0, 0)),
+                        Widget(Form1->Edit1)->size());
         for (int caret : {0, int(url.size())}) {
             text->setCursorPosition(caret);
             int shown = 0, lastLeft = INT_MIN;

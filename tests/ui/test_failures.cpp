@@ -6,14 +6,15 @@
 #include <QMouseEvent>
 
 using namespace patamoko;
+using uitest::Widget;
 
 namespace {
 
 // A picture control whose own event handling fails, outside any
 // handler's guard.
-class FailingPicture final : public TImage {
+class FailingPicture final : public qtkit::Image {
 public:
-    using TImage::TImage;
+    using qtkit::Image::Image;
 
 protected:
     void mousePressEvent(QMouseEvent*) override { throw std::runtime_error("押下に失敗しました"); }
@@ -29,7 +30,7 @@ protected:
 class FailingForm final : public TForm {
 public:
     FailingForm() {
-        OnCreate = [](QObject*) { throw std::runtime_error("作成に失敗しました"); };
+        OnCreate = [](TObject*) { throw std::runtime_error("作成に失敗しました"); };
     }
 };
 
@@ -57,8 +58,8 @@ private slots:
         Application->CreateForm(form);
         ExpectOneErrorBox(watcher, "作成に失敗しました.");
         QVERIFY(form);
-        form->show();
-        QVERIFY(QTest::qWaitForWindowExposed(form));
+        Widget(form)->show();
+        QVERIFY(QTest::qWaitForWindowExposed(Widget(form)));
         Application->DestroyForms();
     }
 
@@ -66,7 +67,7 @@ private slots:
     // and the buttons work afterwards.
     void controlEvent() {
         uitest::OpenWindow();
-        auto* failing = new FailingPicture(Form1);
+        auto* failing = new FailingPicture(Widget(Form1));
         failing->setGeometry(200, 360, 20, 20);
         failing->show();
         failing->raise();
@@ -75,7 +76,7 @@ private slots:
         ExpectOneErrorBox(watcher, "押下に失敗しました.");
         uitest::Click(Form1->BitBtn2);
         QCOMPARE(WakuPos, 4);
-        QCOMPARE(Form1->Waku->pos(), QPoint(4, 71));
+        QCOMPARE(Widget(Form1->Waku)->pos(), QPoint(4, 71));
     }
 
     // An event the message loop delivers, failing outside every control.
@@ -96,13 +97,14 @@ private slots:
         uitest::OpenWindow();
         uitest::BoxWatcher watcher;
         bool later = false;
-        QTimer::singleShot(0, Form1, [] { throw std::runtime_error("処理に失敗しました"); });
-        QTimer::singleShot(0, Form1, [&later] { later = true; });
+        QTimer::singleShot(0, Widget(Form1),
+                           [] { throw std::runtime_error("処理に失敗しました"); });
+        QTimer::singleShot(0, Widget(Form1), [&later] { later = true; });
         QTRY_VERIFY(later);
         ExpectOneErrorBox(watcher, "処理に失敗しました.");
         uitest::Keypad('2');
         QCOMPARE(WakuPos, 4);
-        QVERIFY(Form1->isVisible());
+        QVERIFY(Widget(Form1)->isVisible());
     }
 
     // The silent exception shows nothing, wherever it escapes.
@@ -110,10 +112,10 @@ private slots:
         uitest::OpenWindow();
         uitest::BoxWatcher watcher;
         bool later = false;
-        QTimer::singleShot(0, Form1, [] { throw EAbort(); });
-        QTimer::singleShot(0, Form1, [&later] { later = true; });
+        QTimer::singleShot(0, Widget(Form1), [] { throw EAbort(); });
+        QTimer::singleShot(0, Widget(Form1), [&later] { later = true; });
         QTRY_VERIFY(later);
-        Application->Guard([] { throw EAbort(); });
+        RunGuarded([] { throw EAbort(); });
         QCOMPARE(watcher.boxes.size(), size_t(0));
     }
 };

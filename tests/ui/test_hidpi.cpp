@@ -5,6 +5,8 @@
 // PATAMOKO_EXPECTED_RATIO (the screens are set up by the test's runner).
 #include "UiTest.h"
 
+using uitest::Widget;
+
 namespace {
 
 int ExpectedRatio() {
@@ -42,23 +44,23 @@ private slots:
         QFETCH(QRect, area);
         const int r = ExpectedRatio();
         QVERIFY2(r >= 1, "PATAMOKO_EXPECTED_RATIO not set");
-        QCOMPARE(Form1->devicePixelRatio(), qreal(r));
-        QCOMPARE(Form1->size(), QSize(580, 409));
-        QCOMPARE(Form1->Waku->geometry(), QRect(4, 2, 210, 211));
+        QCOMPARE(Widget(Form1)->devicePixelRatio(), qreal(r));
+        QCOMPARE(Widget(Form1)->size(), QSize(580, 409));
+        QCOMPARE(Widget(Form1->Waku)->geometry(), QRect(4, 2, 210, 211));
 
-        const QImage big = Form1->grab().toImage();
+        const QImage big = Widget(Form1)->grab().toImage();
         QCOMPARE(big.size(), QSize(580, 409) * r);
         QImage small(580, 409, QImage::Format_RGB32);
         small.setDevicePixelRatio(1);
-        Form1->render(&small);
+        Widget(Form1)->render(&small);
         QCOMPARE(Mismatches(big, small, area, r), 0);
     }
 
     // The layout's fonts are pixel sizes, however many dots per inch the
     // screen claims.
     void fontsStayInPixels() {
-        QCOMPARE(QFontInfo(Form1->Stage->font()).pixelSize(), 48);
-        QCOMPARE(QFontInfo(Form1->Edit1->font()).pixelSize(), 12);
+        QCOMPARE(QFontInfo(Widget(Form1->Stage)->font()).pixelSize(), 48);
+        QCOMPARE(QFontInfo(Widget(Form1->Edit1)->font()).pixelSize(), 12);
     }
 };
 

@@ -11,6 +11,7 @@ using namespace patamoko;
 using uitest::Click;
 using uitest::Key;
 using uitest::Keypad;
+using uitest::Widget;
 
 namespace {
 
@@ -61,7 +62,7 @@ private slots:
     void buttons() {
         QFETCH(QString, button);
         FrameToCentre();
-        Click(Form1->findChild<QWidget*>(button));
+        Click(Widget(Form1)->findChild<QWidget*>(button));
         QTEST(int(WakuPos), "wakuPos");
         QTEST(int(PuzzleState.MoveCount), "moves");
         QCOMPARE(Focus()->objectName(), button); // the press gave it the focus
@@ -109,7 +110,7 @@ private slots:
         QFETCH(int, key);
         QFETCH(int, mods);
         FrameToCentre();
-        Form1->BitBtn4->setFocus(); // any picture button; turns here would be its own click
+        Widget(Form1->BitBtn4)->setFocus(); // any picture button; turns here would be its own click
         Key(Qt::Key(key), Qt::KeyboardModifiers(mods));
         QTEST(int(WakuPos), "wakuPos");
         QTEST(int(PuzzleState.MoveCount), "moves");
@@ -181,7 +182,7 @@ private slots:
         QFETCH(int, keysym);
         QFETCH(QString, text);
         FrameToCentre();
-        Form1->BitBtn4->setFocus();
+        Widget(Form1->BitBtn4)->setFocus();
         const quint32 numLock = 0x10; // Mod2, as the plugins report the state
         for (const QEvent::Type type : {QEvent::KeyPress, QEvent::KeyRelease}) {
             QWindowSystemInterface::handleExtendedKeyEvent(
@@ -194,15 +195,16 @@ private slots:
     }
 
     void keypadWorksOnEveryPictureButtonOnly() {
-        for (TBitBtn* b : {Form1->BotLeft, Form1->BitBtn1, Form1->BitBtn2, Form1->BitBtn3,
-                           Form1->BitBtn5, Form1->BitBtn4}) {
+        for (qtkit::BitBtn* b :
+             {Widget(Form1->BotLeft), Widget(Form1->BitBtn1), Widget(Form1->BitBtn2),
+              Widget(Form1->BitBtn3), Widget(Form1->BitBtn5), Widget(Form1->BitBtn4)}) {
             b->setFocus();
             const int before = PuzzleState.MoveCount;
             Keypad('6');
             QCOMPARE(PuzzleState.MoveCount, before + 1);
         }
-        for (QWidget* w :
-             {static_cast<QWidget*>(Form1->Button1), static_cast<QWidget*>(Form1->Edit1)}) {
+        for (QWidget* w : {static_cast<QWidget*>(Widget(Form1->Button1)),
+                           static_cast<QWidget*>(Widget(Form1->Edit1))}) {
             w->setFocus();
             Keypad('6');
             Keypad('2');
@@ -213,9 +215,9 @@ private slots:
 
     // Acts on release, whatever had the focus at the press.
     void keyActsOnRelease() {
-        Form1->Button1->setFocus();
+        Widget(Form1->Button1)->setFocus();
         QTest::keyPress(uitest::Win(), Qt::Key_2, Qt::KeypadModifier);
-        Form1->BotLeft->setFocus();
+        Widget(Form1->BotLeft)->setFocus();
         QCOMPARE(WakuPos, 7);
         QTest::keyRelease(uitest::Win(), Qt::Key_2, Qt::KeypadModifier);
         QCOMPARE(WakuPos, 4);
@@ -238,15 +240,15 @@ private slots:
 
     void spaceAndEnterPressTheFocusedButton() {
         FrameToCentre();
-        Form1->BotLeft->setFocus();
+        Widget(Form1->BotLeft)->setFocus();
         Key(Qt::Key_Space);
         QCOMPARE(WakuPos, 4);
-        Form1->BitBtn1->setFocus();
+        Widget(Form1->BitBtn1)->setFocus();
         QTest::keyPress(uitest::Win(), Qt::Key_Return);
         QCOMPARE(WakuPos, 5); // on the press already
         QTest::keyRelease(uitest::Win(), Qt::Key_Return);
         QCOMPARE(WakuPos, 5);
-        Form1->Button1->setFocus();
+        Widget(Form1->Button1)->setFocus();
         Key(Qt::Key_Enter, Qt::KeypadModifier);
         QVERIFY(DocShown);
     }
@@ -263,7 +265,7 @@ private slots:
     }
 
     void firstFocusAndTabOrder() {
-        QCOMPARE(Focus(), Form1->BotLeft);
+        QCOMPARE(Focus(), Widget(Form1->BotLeft));
         const QStringList forward = {"BitBtn1", "BitBtn2", "BitBtn3", "BitBtn5",
                                      "BitBtn4", "Button1", "BotLeft"};
         for (const QString& name : forward) {
@@ -277,33 +279,33 @@ private slots:
     }
 
     void arrowsMoveTheFocusThroughEveryControl() {
-        Form1->BitBtn4->setFocus();
+        Widget(Form1->BitBtn4)->setFocus();
         Key(Qt::Key_Right);
-        QCOMPARE(Focus(), Form1->Edit1); // no tab stop, still reached
-        Key(Qt::Key_Left);               // inside the edit: the caret moves
-        const int caret = Form1->Edit1->cursorPosition();
+        QCOMPARE(Focus(), Widget(Form1->Edit1)); // no tab stop, still reached
+        Key(Qt::Key_Left);                       // inside the edit: the caret moves
+        const int caret = Widget(Form1->Edit1)->cursorPosition();
         Key(Qt::Key_Left);
-        QCOMPARE(Focus(), Form1->Edit1);
-        QCOMPARE(Form1->Edit1->cursorPosition(), caret - 1);
-        Form1->Button1->setFocus();
+        QCOMPARE(Focus(), Widget(Form1->Edit1));
+        QCOMPARE(Widget(Form1->Edit1)->cursorPosition(), caret - 1);
+        Widget(Form1->Button1)->setFocus();
         Key(Qt::Key_Down);
-        QCOMPARE(Focus(), Form1->BotLeft); // round to the first
+        QCOMPARE(Focus(), Widget(Form1->BotLeft)); // round to the first
         Key(Qt::Key_Up);
-        QCOMPARE(Focus(), Form1->Button1);
+        QCOMPARE(Focus(), Widget(Form1->Button1));
         Key(Qt::Key_Left); // the hidden memo is passed over
-        QCOMPARE(Focus(), Form1->Edit1);
+        QCOMPARE(Focus(), Widget(Form1->Edit1));
         // Shown, the memo is reached too.
         Click(Form1->Button1);
         Key(Qt::Key_Left);
-        QCOMPARE(Focus(), Form1->Memo1);
+        QCOMPARE(Focus(), Widget(Form1->Memo1));
         Key(Qt::Key_Down); // moves the caret, not the focus
-        QCOMPARE(Focus(), Form1->Memo1);
+        QCOMPARE(Focus(), Widget(Form1->Memo1));
         // NumLock-off keypad arrows move the focus, never the frame.
-        Form1->BitBtn2->setFocus();
+        Widget(Form1->BitBtn2)->setFocus();
         Key(Qt::Key_Right, Qt::KeypadModifier);
-        QCOMPARE(Focus(), Form1->BitBtn3);
+        QCOMPARE(Focus(), Widget(Form1->BitBtn3));
         Key(Qt::Key_Up, Qt::KeypadModifier);
-        QCOMPARE(Focus(), Form1->BitBtn2);
+        QCOMPARE(Focus(), Widget(Form1->BitBtn2));
         QCOMPARE(WakuPos, 7);
     }
 
@@ -312,35 +314,35 @@ private slots:
         Keypad('2');
         QCOMPARE(WakuPos, 7);
         Key(Qt::Key_Tab); // from Button1 the next tab stop is BotLeft
-        QCOMPARE(Focus(), Form1->BotLeft);
+        QCOMPARE(Focus(), Widget(Form1->BotLeft));
         Keypad('2');
         QCOMPARE(WakuPos, 4);
     }
 
     void editIsReadOnlyButSelectable() {
         Click(Form1->Edit1);
-        QCOMPARE(Focus(), Form1->Edit1);
+        QCOMPARE(Focus(), Widget(Form1->Edit1));
         for (Qt::Key k : {Qt::Key_X, Qt::Key_Y, Qt::Key_Backspace, Qt::Key_Delete})
             Key(k);
-        QCOMPARE(Form1->Edit1->text(), QString("https://www.patamoko.example/"));
+        QCOMPARE(Widget(Form1->Edit1)->text(), QString("https://www.patamoko.example/"));
         Key(Qt::Key_A, Qt::ControlModifier);
-        QCOMPARE(Form1->Edit1->selectedText(), Form1->Edit1->text());
+        QCOMPARE(Widget(Form1->Edit1)->selectedText(), Widget(Form1->Edit1)->text());
     }
 
     void documentationToggle() {
         for (int i = 0; i < 3; ++i) {
             Click(Form1->Button1);
             QCOMPARE(DocShown, i % 2 == 0);
-            QCOMPARE(Form1->Memo1->isVisible(), DocShown);
-            QCOMPARE(Form1->Memo1->geometry(), QRect(2, 2, 577, 350));
+            QCOMPARE(Widget(Form1->Memo1)->isVisible(), DocShown);
+            QCOMPARE(Widget(Form1->Memo1)->geometry(), QRect(2, 2, 577, 350));
         }
         // Shown, it covers the buttons: a click there does not reach them...
         Click(Form1->BitBtn2);
         QCOMPARE(WakuPos, 7);
         // ...but a picture button reached with Tab still takes the keypad.
-        Form1->Button1->setFocus();
+        Widget(Form1->Button1)->setFocus();
         Key(Qt::Key_Tab);
-        QCOMPARE(Focus(), Form1->BotLeft);
+        QCOMPARE(Focus(), Widget(Form1->BotLeft));
         Keypad('2');
         QCOMPARE(WakuPos, 4);
     }
@@ -351,13 +353,13 @@ private slots:
         Click(Form1->BitBtn2);
         Click(Form1->BitBtn2);
         QCOMPARE(WakuPos, 1);
-        Form1->BitBtn4->setFocus();
+        Widget(Form1->BitBtn4)->setFocus();
         uitest::BoxWatcher watcher;
         watcher.whileOpen = [](QMessageBox*) {
             Click(Form1->BitBtn3);
             QTest::keyClick(uitest::Win(), Qt::Key_5, Qt::KeypadModifier);
             QCOMPARE(WakuPos, 1);
-            QCOMPARE(Form1->Stage->Caption(), "1");
+            QCOMPARE(Widget(Form1->Stage)->Caption(), "1");
         };
         Keypad('4'); // counter-clockwise at block 1: the piece from 20 to 22
         QCOMPARE(watcher.boxes.size(), size_t(1));
@@ -369,10 +371,10 @@ private slots:
         QCOMPARE(box.stageNo, 0);
         QCOMPARE(box.moveCount, 1);
         QCOMPARE(PuzzleState.StageNo, 1);
-        QCOMPARE(Form1->Stage->Caption(), "2");
-        QCOMPARE(Form1->Te->Caption(), "0/1");
+        QCOMPARE(Widget(Form1->Stage)->Caption(), "2");
+        QCOMPARE(Widget(Form1->Te)->Caption(), "0/1");
         QCOMPARE(WakuPos, 1);
-        QTRY_COMPARE(Focus(), Form1->BitBtn4);
+        QTRY_COMPARE(Focus(), Widget(Form1->BitBtn4));
         Keypad('5');
         QCOMPARE(WakuPos, 4);
     }
@@ -403,7 +405,7 @@ private slots:
         QFETCH(bool, gameWindowActive);
         Click(Form1->BitBtn2);
         Click(Form1->BitBtn2);
-        Form1->BitBtn4->setFocus();
+        Widget(Form1->BitBtn4)->setFocus();
         bool notice = false, closedByTheKey = false;
         QTimer poll;
         poll.setInterval(1);
@@ -438,7 +440,7 @@ private slots:
         QVERIFY2(closedByTheKey, "the notice stayed open");
         QCOMPARE(PuzzleState.StageNo, 1);
         QCOMPARE(PuzzleState.MoveCount, 0); // the key itself played nothing
-        QTRY_COMPARE(Focus(), Form1->BitBtn4);
+        QTRY_COMPARE(Focus(), Widget(Form1->BitBtn4));
     }
 
     // The whole game on the keypad alone, with the solver's keys.
@@ -468,7 +470,7 @@ private slots:
             QVERIFY(b.overTheWindow);
         // The game stays on the solved board and goes on working.
         QCOMPARE(PuzzleState.StageNo, last);
-        QCOMPARE(Form1->Stage->Caption(), QString::number(StageCount));
+        QCOMPARE(Widget(Form1->Stage)->Caption(), QString::number(StageCount));
         QCOMPARE(PuzzleState.Board, PuzzleState.Goal);
         Keypad('6');
         Keypad('4');
@@ -487,11 +489,11 @@ private slots:
         QCOMPARE(watcher.boxes[0].text, "描画に失敗しました.");
         QCOMPARE(watcher.boxes[0].icon, QMessageBox::Critical);
         QCOMPARE(WakuPos, 4); // as the handler left it, the frame not yet moved
-        QCOMPARE(Form1->Waku->pos(), QPoint(4, 2));
+        QCOMPARE(Widget(Form1->Waku)->pos(), QPoint(4, 2));
         Click(Form1->BitBtn2); // the game goes on
         QCOMPARE(WakuPos, 1);
-        QCOMPARE(Form1->Waku->pos(), QPoint(4, 140));
-        QVERIFY(Form1->isVisible());
+        QCOMPARE(Widget(Form1->Waku)->pos(), QPoint(4, 140));
+        QVERIFY(Widget(Form1)->isVisible());
         SetGameView(nullptr);
     }
 };

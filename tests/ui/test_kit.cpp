@@ -1,16 +1,35 @@
 // The component layer on its own: small fixtures, real widgets and events.
 #include "UiTest.h"
 
-#include "Controls.h"
 #include "KeyColour.h"
 #include "Keys.h"
 #include "MessageBox.h"
+#include "QtKit.h"
 
+#include <QAccessible>
 #include <QKeyEvent>
 #include <QPainter>
 #include <QScreen>
 
 #include <algorithm>
+#include <memory>
+#include <vector>
+
+using qtkit::Widget;
+
+namespace {
+
+kit::Bitmap BitmapOf(const QImage& image) {
+    return {image.width(),
+            image.height(),
+            image.format() == QImage::Format_ARGB32_Premultiplied
+                ? kit::PixelFormat::Argb32Premultiplied
+                : kit::PixelFormat::Rgb32,
+            reinterpret_cast<const uint32_t*>(image.constBits()),
+            {}};
+}
+
+} // namespace
 
 class KitTest : public QObject {
     Q_OBJECT
@@ -44,8 +63,8 @@ private slots:
 
     void exceptionBoxShowsMessageUnderTheTitle() {
         uitest::BoxWatcher watcher;
-        Application->Guard([] { throw std::runtime_error("整数オーバーフロー"); });
-        Application->Guard([] { throw EAbort(); }); // silent
+        RunGuarded([] { throw std::runtime_error("整数オーバーフロー"); });
+        RunGuarded([] { throw EAbort(); }); // silent
         QCOMPARE(watcher.boxes.size(), size_t(1));
         const uitest::Box& box = watcher.boxes[0];
         QCOMPARE(box.title, uitest::Title);
@@ -93,46 +112,69 @@ private slots:
         QCOMPARE(int(VirtualKeyCode(key, Qt::KeyboardModifiers(mods), quint32(native))), code);
     }
 
-    // Arrows visit every control that can take the focus, Tab only tab stops.
+    // Arrows visit every control that can take the focus, Tab only tab
+    // stops, both in the keyboard order of the controls' tab orders (made
+    // here in another order).
     void keyboardOrder() {
         TForm form;
-        form.resize(200, 200);
-        auto* a = new TButton(&form);
-        auto* edit = new TEdit(&form);
+        Widget(&form)->resize(200, 200);
+        auto* b = new TButton(form);
+        auto* a = new TButton(form);
+        auto* off = new TButton(form);
+        Widget(off)->setEnabled(false);
+        auto* edit = new TEdit(form);
         edit->SetTabStop(false);
-        auto* hidden = new TMemo(&form);
+        auto* hidden = new TMemo(form);
         hidden->SetTabStop(false);
-        hidden->hide();
-        auto* b = new TButton(&form);
-        auto* off = new TButton(&form);
-        off->setEnabled(false);
-        form.SetKeyboardOrder({a, edit, hidden, b, off});
-        form.show();
-        form.activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(&form));
-        QCOMPARE(QApplication::focusWidget(), a);
+        hidden->SetVisible(false);
+        int order = 0;
+        for (TWinControl* c : std::initializer_list<TWinControl*>{a, edit, hidden, b, off})
+            c->SetTabOrder(order++);
+        form.DoCreate();
+        QWidget& shown = *Widget(&form);
+        shown.show();
+        shown.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&shown));
+        QCOMPARE(QApplication::focusWidget(), Widget(a));
 
-        QWindow* w = form.windowHandle();
+        QWindow* w = shown.windowHandle();
         QTest::keyClick(w, Qt::Key_Right);
-        QCOMPARE(QApplication::focusWidget(), edit);
+        QCOMPARE(QApplication::focusWidget(), Widget(edit));
         QTest::keyClick(w, Qt::Key_Right); // the caret moves, the focus stays
-        QCOMPARE(QApplication::focusWidget(), edit);
-        b->setFocus();
+        QCOMPARE(QApplication::focusWidget(), Widget(edit));
+        Widget(b)->setFocus();
         QTest::keyClick(w, Qt::Key_Down); // past the disabled one, round to the first
-        QCOMPARE(QApplication::focusWidget(), a);
+        QCOMPARE(QApplication::focusWidget(), Widget(a));
         QTest::keyClick(w, Qt::Key_Up);
-        QCOMPARE(QApplication::focusWidget(), b);
+        QCOMPARE(QApplication::focusWidget(), Widget(b));
         QTest::keyClick(w, Qt::Key_Left);
-        QCOMPARE(QApplication::focusWidget(), edit);
-        a->setFocus();
+        QCOMPARE(QApplication::focusWidget(), Widget(edit));
+        Widget(a)->setFocus();
         QTest::keyClick(w, Qt::Key_Tab);
-        QCOMPARE(QApplication::focusWidget(), b);
+        QCOMPARE(QApplication::focusWidget(), Widget(b));
         QTest::keyClick(w, Qt::Key_Tab);
-        QCOMPARE(QApplication::focusWidget(), a);
-        hidden->show();
-        b->setFocus();
+        QCOMPARE(QApplication::focusWidget(), Widget(a));
+        hidden->SetVisible(true);
+        Widget(b)->setFocus();
         QTest::keyClick(w, Qt::Key_Left);
-        QCOMPARE(QApplication::focusWidget(), hidden);
+        QCOMPARE(QApplication::focusWidget(), Widget(hidden));
+    }
+
+    // Windowed controls lie above every picture and label, made before or
+    // after them, and among themselves in creation order; so do pictures
+    // and labels among themselves.
+    void windowedControlsLieAbove() {
+        TForm form;
+        auto* first = new TButton(form);
+        auto* picture = new TImage(form);
+        auto* second = new TEdit(form);
+        auto* label = new TLabel(form);
+        QList<QObject*> stacked;
+        for (QObject* o : Widget(&form)->children())
+            if (o->isWidgetType())
+                stacked << o;
+        QCOMPARE(stacked,
+                 (QList<QObject*>{Widget(picture), Widget(label), Widget(first), Widget(second)}));
     }
 
     // Enter clicks on press, Space on release after the key handler; an
@@ -156,7 +198,7 @@ private slots:
             for (int x = 0; x < glyph.width(); ++x)
                 glyph.setPixel(x, y, qRgb(40 * x, 50 * y, (x * y) % 2 ? 255 : 0));
         TForm form;
-        auto* btn = new TBitBtn(&form);
+        auto* btn = Widget(new TBitBtn(form));
         btn->SetGlyph(glyph);
         const QScreen* screen = QGuiApplication::primaryScreen();
         const QSize most = screen->size() * screen->devicePixelRatio();
@@ -194,7 +236,7 @@ private slots:
         const QImage masked = MaskKeyColour(own);
         QVERIFY(masked.hasAlphaChannel());
         TForm form;
-        auto* btn = new TBitBtn(&form);
+        auto* btn = Widget(new TBitBtn(form));
         btn->SetGlyph(premasked ? masked : own);
         const QImage shown = btn->icon()
                                  .pixmap(own.size())
@@ -209,18 +251,21 @@ private slots:
 
     void pictureButtonKeys() {
         TForm form;
-        auto* btn = new TBitBtn(&form);
+        auto* btn = new TBitBtn(form);
         QStringList log;
-        btn->OnClick = [&](QObject*) { log << "click"; };
-        btn->OnKeyUp = [&](QObject* sender, uint16_t& key, Qt::KeyboardModifiers) {
-            QCOMPARE(sender, btn);
+        btn->OnClick = [&](TObject* sender) {
+            QCOMPARE(sender, static_cast<TObject*>(btn));
+            log << "click";
+        };
+        btn->OnKeyUp = [&](TObject* sender, uint16_t& key, kit::ShiftState) {
+            QCOMPARE(sender, static_cast<TObject*>(btn));
             log << QString::number(key, 16);
         };
-        form.SetKeyboardOrder({btn});
-        form.show();
-        form.activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(&form));
-        QWindow* w = form.windowHandle();
+        form.DoCreate();
+        Widget(&form)->show();
+        Widget(&form)->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(Widget(&form)));
+        QWindow* w = Widget(&form)->windowHandle();
 
         QTest::keyPress(w, Qt::Key_Return);
         QCOMPARE(log, QStringList{"click"});
@@ -236,7 +281,7 @@ private slots:
         // A held keypad 6: auto-repeat sends release/press pairs, then the real release.
         auto send = [btn](QEvent::Type type, bool repeat) {
             QKeyEvent e(type, Qt::Key_6, Qt::KeypadModifier, "6", repeat);
-            QApplication::sendEvent(btn, &e);
+            QApplication::sendEvent(Widget(btn), &e);
         };
         send(QEvent::KeyPress, false);
         for (int i = 0; i < 3; ++i) {
@@ -245,40 +290,70 @@ private slots:
         }
         QCOMPARE(log, QStringList{});
         QKeyEvent last(QEvent::KeyRelease, Qt::Key_6, Qt::KeypadModifier, "6", false);
-        QApplication::sendEvent(btn, &last);
+        QApplication::sendEvent(Widget(btn), &last);
         QCOMPARE(log, QStringList{"66"});
+    }
+
+    // The modifiers held with a key reach the handler as the boundary's.
+    void keyUpTellsTheModifiers_data() {
+        QTest::addColumn<int>("mods");
+        QTest::addColumn<bool>("shift");
+        QTest::addColumn<bool>("ctrl");
+        QTest::addColumn<bool>("alt");
+        QTest::newRow("none") << int(Qt::KeypadModifier) << false << false << false;
+        QTest::newRow("Shift") << int(Qt::ShiftModifier) << true << false << false;
+        QTest::newRow("Ctrl") << int(Qt::ControlModifier | Qt::KeypadModifier) << false << true
+                              << false;
+        QTest::newRow("Alt") << int(Qt::AltModifier) << false << false << true;
+        QTest::newRow("all three") << int(Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier)
+                                   << true << true << true;
+    }
+    void keyUpTellsTheModifiers() {
+        QFETCH(int, mods);
+        TForm form;
+        auto* btn = new TBitBtn(form);
+        std::vector<kit::ShiftState> seen;
+        btn->OnKeyUp = [&](TObject*, uint16_t&, kit::ShiftState shift) { seen.push_back(shift); };
+        QKeyEvent release(QEvent::KeyRelease, Qt::Key_6, Qt::KeyboardModifiers(mods), "6");
+        QApplication::sendEvent(Widget(btn), &release);
+        QCOMPARE(seen.size(), size_t(1));
+        QTEST(seen[0].shift, "shift");
+        QTEST(seen[0].ctrl, "ctrl");
+        QTEST(seen[0].alt, "alt");
     }
 
     void canvasCopiesOnceIntoItsOwnBitmap() {
         TForm form;
-        auto* source = new TImage(&form);
+        auto* source = new TImage(form);
         QImage pic(4, 4, QImage::Format_RGB32);
         pic.fill(QColor(10, 20, 30));
         pic.setPixel(3, 3, qRgb(200, 0, 0));
-        source->SetPicture(pic);
-        auto* cell = new TImage(&form);
-        cell->setGeometry(0, 0, 4, 4);
-        QVERIFY(cell->Picture().isNull());
+        Widget(source)->SetPicture(pic);
+        auto* cell = new TImage(form);
+        cell->SetBounds(0, 0, 4, 4);
+        QVERIFY(Widget(cell)->Picture().isNull());
         TCanvas& canvas = cell->Canvas(); // a bitmap of the control's own size
-        QCOMPARE(cell->Picture().size(), QSize(4, 4));
+        QCOMPARE(Widget(cell)->Picture().size(), QSize(4, 4));
+        QCOMPARE(canvas.ClipRect(), (kit::Rect{0, 0, 4, 4}));
         canvas.CopyRect(canvas.ClipRect(), source->Canvas(), canvas.ClipRect());
-        QCOMPARE(cell->Picture().pixel(3, 3), qRgb(200, 0, 0));
-        QCOMPARE(cell->Picture().pixel(0, 0), qRgb(10, 20, 30));
+        QCOMPARE(Widget(cell)->Picture().pixel(3, 3), qRgb(200, 0, 0));
+        QCOMPARE(Widget(cell)->Picture().pixel(0, 0), qRgb(10, 20, 30));
         // The cell's bitmap is its own: changing the source later leaves it.
-        source->Canvas().CopyRect(QRect(0, 0, 4, 4), cell->Canvas(), QRect(3, 3, 1, 1));
-        QCOMPARE(source->Picture().pixel(0, 0), qRgb(200, 0, 0));
-        QCOMPARE(cell->Picture().pixel(0, 0), qRgb(10, 20, 30));
+        source->Canvas().CopyRect({0, 0, 4, 4}, cell->Canvas(), {3, 3, 4, 4});
+        QCOMPARE(Widget(source)->Picture().pixel(0, 0), qRgb(200, 0, 0));
+        QCOMPARE(Widget(cell)->Picture().pixel(0, 0), qRgb(10, 20, 30));
     }
 
     // Drawn transparently, exactly the bottom-left pixel's colour is left out.
     void transparentPictureOverItsParent() {
-        QWidget parent;
+        TForm form;
+        QWidget& parent = *Widget(&form);
         parent.resize(3, 2);
         parent.setAutoFillBackground(true);
         QPalette pal;
         pal.setColor(QPalette::Window, QColor(0x20, 0xC0, 0x40));
         parent.setPalette(pal);
-        auto* img = new TImage(&parent);
+        auto* img = Widget(new TImage(form));
         QImage pic(3, 2, QImage::Format_RGB32);
         pic.setPixel(0, 1, qRgb(0x79, 0x79, 0x7E)); // the key
         pic.setPixel(1, 1, qRgb(0x79, 0x79, 0x7E));
@@ -309,10 +384,11 @@ private slots:
         own.setPixel(0, 0, qRgb(0x10, 0x20, 0x30));
         own.setPixel(1, 0, qRgb(0x40, 0x50, 0x60));
         const QImage seen = own.scaled(4, 2).copy(0, 0, 3, 2); // stretched to 4x2, 3 seen
-        const TPreparedPicture prepared{own.size(), false, seen, [own] { return own; }};
-        TForm parent;
+        const qtkit::PreparedPicture prepared{own.size(), false, seen, [own] { return own; }};
+        TForm form;
+        QWidget& parent = *Widget(&form);
         parent.setFixedSize(3, 2);
-        auto* img = new TImage(&parent);
+        auto* img = Widget(new TImage(form));
         img->setGeometry(0, 0, 4, 2);
         img->SetStretch(true);
         img->SetPicture(prepared);
@@ -339,10 +415,10 @@ private slots:
         QImage keyed(2, 2, QImage::Format_ARGB32_Premultiplied);
         keyed.fill(grey);
         keyed.setPixel(0, 1, 0);
-        const TPreparedPicture prepared{QSize(2, 2), true, keyed, [&] { return own; }};
+        const qtkit::PreparedPicture prepared{QSize(2, 2), true, keyed, [&] { return own; }};
 
         TForm form;
-        auto* source = new TImage(&form);
+        auto* source = Widget(new TImage(form));
         source->SetTransparent(true);
         source->SetAutoSize(true);
         source->SetPicture(prepared);
@@ -352,28 +428,28 @@ private slots:
         QCOMPARE(source->Canvas().ClipRect(), QRect(0, 0, 2, 2));
 
         // A whole copy shows what the source shows, as made.
-        auto* cell = new TImage(&form);
+        auto* cell = Widget(new TImage(form));
         cell->setGeometry(0, 0, 2, 2);
         cell->SetTransparent(true);
         cell->SetAutoSize(true);
-        TCanvas& canvas = cell->Canvas();
+        qtkit::Canvas& canvas = cell->Canvas();
         canvas.CopyRect(canvas.ClipRect(), source->Canvas(), canvas.ClipRect());
         QVERIFY(cell->ShowsPrepared());
         QCOMPARE(cell->Shown().toImage(), keyed);
-        form.resize(2, 2);
+        Widget(&form)->resize(2, 2);
         QCOMPARE(cell->grab().toImage().convertToFormat(QImage::Format_RGB32),
                  source->grab().toImage().convertToFormat(QImage::Format_RGB32));
         QCOMPARE(cell->Picture(), own);
 
         // Shown opaque, or enlarged, it is made from its own pixels.
-        auto* opaque = new TImage(&form);
+        auto* opaque = Widget(new TImage(form));
         opaque->SetAutoSize(true);
         opaque->SetPicture(prepared);
         QVERIFY(!opaque->ShowsPrepared());
         QCOMPARE(opaque->Shown().toImage().pixel(0, 1), key);
         TForm roomy; // where all of the enlarged picture is seen
-        roomy.resize(8, 8);
-        auto* big = new TImage(&roomy);
+        Widget(&roomy)->resize(8, 8);
+        auto* big = Widget(new TImage(roomy));
         big->setGeometry(0, 0, 4, 4);
         big->SetTransparent(true);
         big->SetStretch(true);
@@ -391,6 +467,60 @@ private slots:
         QCOMPARE(cell->Shown().toImage().pixel(0, 0), 0u);
         QCOMPARE(source->Picture(), own);
         QVERIFY(source->ShowsPrepared());
+    }
+
+    // A picture handed over the boundary is shown as made, its pixels not
+    // copied; its own pixels are asked for once, when first read, and live
+    // as long as what their bitmap keeps. Without them the prepared pixels
+    // stand in.
+    void pictureOverTheBoundary() {
+        const QRgb grey = qRgb(0x80, 0x80, 0x80);
+        QImage keyed(2, 2, QImage::Format_ARGB32_Premultiplied);
+        keyed.fill(grey);
+        keyed.setPixel(0, 1, 0);
+        int asked = 0;
+        kit::PreparedPicture picture{
+            {2, 2}, true, BitmapOf(keyed), [&asked] {
+                ++asked;
+                auto own = std::make_shared<std::vector<uint32_t>>(4, uint32_t(0xFF808080));
+                (*own)[2] = 0xFF000000; // (0, 1): the key colour
+                return kit::Bitmap{2, 2, kit::PixelFormat::Rgb32, own->data(), own};
+            }};
+        TForm form;
+        auto* image = new TImage(form);
+        image->SetTransparent(true);
+        image->SetAutoSize(true);
+        image->SetPicture(picture);
+        const qtkit::Image& shown = *Widget(image);
+        QVERIFY(shown.ShowsPrepared());
+        QCOMPARE(QSize(image->Width(), image->Height()), QSize(2, 2));
+        QCOMPARE(shown.Shown().toImage().constBits(), keyed.constBits());
+        QCOMPARE(asked, 0);
+        QCOMPARE(shown.Picture().pixel(0, 1), qRgb(0, 0, 0));
+        QCOMPARE(shown.Picture().pixel(1, 1), grey);
+        QCOMPARE(asked, 1);
+
+        picture.original = {};
+        auto* opaque = new TImage(form); // shown otherwise than prepared: made from its own
+        opaque->SetAutoSize(true);
+        opaque->SetPicture(picture);
+        QVERIFY(!Widget(opaque)->ShowsPrepared());
+        QCOMPARE(Widget(opaque)->Picture(), keyed);
+    }
+
+    // The window hears when an assistive tool starts listening, as long as
+    // it asks to.
+    void listening() {
+        int heard = 0;
+        Application->OnListening = [&heard](TObject*) { ++heard; };
+        QAccessible::setActive(true);
+        QCOMPARE(heard, 1);
+        QAccessible::setActive(false);
+        QCOMPARE(heard, 1);
+        Application->OnListening = nullptr;
+        QAccessible::setActive(true);
+        QAccessible::setActive(false);
+        QCOMPARE(heard, 1);
     }
 };
 

@@ -7,6 +7,7 @@
 #include <QFontInfo>
 #include <QMenu>
 
+using uitest::Widget;
 using uitest::Win;
 
 namespace {
@@ -43,10 +44,13 @@ private slots:
             const char* family;
             bool fixedPitch;
         } rows[] = {
-            {Form1->Button1, "IPAPGothic", false}, {Form1->Edit1, "IPAPGothic", false},
-            {Form1->Memo1, "IPAPGothic", false},   {Form1->Stage, "IPAGothic", true},
-            {Form1->Te, "IPAGothic", true},        {Form1->Label2, "IPAGothic", true},
-            {Form1->Label4, "IPAGothic", true},
+            {Widget(Form1->Button1), "IPAPGothic", false},
+            {Widget(Form1->Edit1), "IPAPGothic", false},
+            {Widget(Form1->Memo1), "IPAPGothic", false},
+            {Widget(Form1->Stage), "IPAGothic", true},
+            {Widget(Form1->Te), "IPAGothic", true},
+            {Widget(Form1->Label2), "IPAGothic", true},
+            {Widget(Form1->Label4), "IPAGothic", true},
         };
         for (const auto& r : rows) {
             const QString name = r.w->objectName();
@@ -70,9 +74,9 @@ private slots:
                 ? QStringList{QStringLiteral("コピー(&C)"), QStringLiteral("すべてを選択")}
                 : QStringList{QStringLiteral("&Copy"), QStringLiteral("Select All")};
         uitest::Click(Form1->Button1); // shows the memo
-        QVERIFY(Form1->Memo1->isVisible());
-        for (QWidget* w :
-             {static_cast<QWidget*>(Form1->Edit1), static_cast<QWidget*>(Form1->Memo1)}) {
+        QVERIFY(Widget(Form1->Memo1)->isVisible());
+        for (QWidget* w : {static_cast<QWidget*>(Widget(Form1->Edit1)),
+                           static_cast<QWidget*>(Widget(Form1->Memo1))}) {
             QTest::mouseClick(Win(), Qt::RightButton, Qt::NoModifier, uitest::CentreOf(w));
             QMenu* menu = nullptr;
             QTRY_VERIFY((menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())));

@@ -16,6 +16,7 @@
 
 using uitest::Click;
 using uitest::Key;
+using uitest::Widget;
 
 namespace {
 
@@ -233,14 +234,20 @@ private slots:
         QFETCH(int, left);
         QFETCH(int, baseline);
         QFETCH(bool, whole);
-        auto* l = Form1->findChild<TLabel*>(label);
+        auto* l = Widget(Form1)->findChild<qtkit::Label*>(label);
         // By what Qt resolves: fontconfig names the family in the session's language.
         QVERIFY2(QFontDatabase::isSmoothlyScalable(QStringLiteral("IPAGothic")) &&
                      QFontInfo(l->font()).family() ==
                          QFontInfo(QFont(QStringLiteral("IPAGothic"))).family(),
                  "the rows are those of IPAGothic (fonts-ipafont-gothic)");
-        if (alignment)
-            l->setAlignment(Qt::Alignment(alignment));
+        if (alignment) {
+            // As the layout sets it, through the boundary.
+            const Qt::Alignment a(alignment);
+            auto* control = static_cast<TLabel*>(qtkit::ControlOf(l));
+            control->SetAlignment(a & Qt::AlignHCenter ? kit::HAlign::Center : kit::HAlign::Left);
+            control->SetLayout(a & Qt::AlignVCenter ? kit::VAlign::Center : kit::VAlign::Top);
+            QCOMPARE(l->alignment(), a);
+        }
         l->SetCaption(caption);
         QImage shown = Canvas(l->width(), l->height()); // the label alone, on paper
         l->render(&shown, QPoint(), QRegion(), {});
@@ -270,7 +277,7 @@ private slots:
     // A focused button shows the dotted rectangle whatever gave it the
     // focus: the start, a click, Tab, an arrow key, the end of a notice.
     void focusRectangleAlwaysShows() {
-        QWidget* elsewhere = Form1->Edit1;
+        QWidget* elsewhere = Widget(Form1->Edit1);
         auto check = [&](QWidget* button, const char* how) {
             QCOMPARE(QApplication::focusWidget(), button);
             QString notInverted;
@@ -282,16 +289,16 @@ private slots:
                                     .arg(Describe(Minus(dots, cue)), Describe(Minus(cue, dots)))));
             QVERIFY2(notInverted.isEmpty(), qPrintable(notInverted));
         };
-        check(Form1->BotLeft, "at the start");
+        check(Widget(Form1->BotLeft), "at the start");
         Click(Form1->BitBtn2);
-        check(Form1->BitBtn2, "after a click");
+        check(Widget(Form1->BitBtn2), "after a click");
         Click(Form1->Button1);
-        check(Form1->Button1, "after a click");
+        check(Widget(Form1->Button1), "after a click");
         Click(Form1->Button1);
         Key(Qt::Key_Tab);
-        check(Form1->BotLeft, "after Tab");
+        check(Widget(Form1->BotLeft), "after Tab");
         Key(Qt::Key_Right);
-        check(Form1->BitBtn1, "after an arrow key");
+        check(Widget(Form1->BitBtn1), "after an arrow key");
         {
             uitest::BoxWatcher watcher;
             Click(Form1->BitBtn2);
@@ -299,8 +306,8 @@ private slots:
             Click(Form1->BitBtn4);
             QCOMPARE(watcher.boxes.size(), size_t(1));
         }
-        QTRY_COMPARE(QApplication::focusWidget(), Form1->BitBtn4);
-        check(Form1->BitBtn4, "after the notice");
+        QTRY_COMPARE(QApplication::focusWidget(), Widget(Form1->BitBtn4));
+        check(Widget(Form1->BitBtn4), "after the notice");
     }
 
     // A window manager that never hands the focus back after a notice
@@ -310,7 +317,7 @@ private slots:
     void focusRectangleAfterANoticeTheWindowManagerKeeps() {
         if (QGuiApplication::platformName() == QLatin1String("windows"))
             QSKIP("Windows itself activates a box's owner again when the box closes");
-        QWidget* elsewhere = Form1->Edit1;
+        QWidget* elsewhere = Widget(Form1->Edit1);
         {
             uitest::BoxWatcher watcher;
             Click(Form1->BitBtn2);
@@ -322,21 +329,21 @@ private slots:
         // none of the game's windows is active, the keys reach it all the same.
         QWindowSystemInterface::handleWindowActivated(nullptr);
         QWindowSystemInterface::flushWindowSystemEvents();
-        QVERIFY(!Form1->isActiveWindow());
+        QVERIFY(!Widget(Form1)->isActiveWindow());
         auto shown = [&](QWidget* button) {
             QString notInverted;
             return FocusCue(button, elsewhere, &notInverted) == DottedRectangle(button->size());
         };
-        QTRY_COMPARE(QApplication::focusWidget(), Form1->BitBtn4);
-        QVERIFY(shown(Form1->BitBtn4));
+        QTRY_COMPARE(QApplication::focusWidget(), Widget(Form1->BitBtn4));
+        QVERIFY(shown(Widget(Form1->BitBtn4)));
         for (const QEvent::Type type : {QEvent::KeyPress, QEvent::KeyRelease}) {
             QWindowSystemInterface::handleExtendedKeyEvent(uitest::Win(), type, Qt::Key_Tab,
                                                            Qt::NoModifier, 23, 0xff09, 0,
                                                            QStringLiteral("\t"));
             QWindowSystemInterface::flushWindowSystemEvents();
         }
-        QCOMPARE(QApplication::focusWidget(), Form1->Button1);
-        QVERIFY(shown(Form1->Button1));
+        QCOMPARE(QApplication::focusWidget(), Widget(Form1->Button1));
+        QVERIFY(shown(Widget(Form1->Button1)));
     }
 
     // Only plain arrows move the focus and only plain Enter clicks; Shift
@@ -373,7 +380,7 @@ private slots:
     void modifiedKeysOnAButton() {
         QFETCH(int, key);
         QFETCH(int, mods);
-        Form1->BitBtn2->setFocus(); // frame down, 7 -> 4, when clicked
+        Widget(Form1->BitBtn2)->setFocus(); // frame down, 7 -> 4, when clicked
         QTest::keyPress(uitest::Win(), Qt::Key(key), Qt::KeyboardModifiers(mods));
         QTest::keyRelease(uitest::Win(), Qt::Key(key), Qt::KeyboardModifiers(mods));
         QTEST(QApplication::focusWidget()->objectName(), "focus");
@@ -405,7 +412,7 @@ private slots:
         QFETCH(QString, text);
         QFETCH(QString, caption);
         QFETCH(bool, error);
-        Form1->BitBtn3->setFocus();
+        Widget(Form1->BitBtn3)->setFocus();
         const DialogButtonIcons icons;
         uitest::BoxWatcher watcher;
         NoticeLook look;
@@ -418,12 +425,12 @@ private slots:
                              });
         };
         if (error)
-            Application->Guard([&] { throw std::runtime_error(text.toStdString()); });
+            RunGuarded([&] { throw std::runtime_error(text.toStdString()); });
         else if (QTest::currentDataTag() == QLatin1String("clear notice, shown by the game"))
             for (const char digit : {'2', '2', '4'}) // to block 1, then the turn that clears it
                 uitest::Keypad(digit);
         else
-            Application->MessageBox(text, caption);
+            Application->MessageBox(text.toStdString(), caption.toStdString());
         QCOMPARE(watcher.boxes.size(), size_t(1));
         QVERIFY(watcher.boxes[0].overTheWindow);
         QCOMPARE(watcher.boxes[0].title, caption);
@@ -473,7 +480,7 @@ private slots:
             Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint | Qt::WindowCloseButtonHint;
         QCOMPARE(look.flags & buttons, Qt::WindowCloseButtonHint);
         QCOMPARE(look.flags & Qt::WindowType_Mask, Qt::Dialog);
-        QTRY_COMPARE(QApplication::focusWidget(), Form1->BitBtn3);
+        QTRY_COMPARE(QApplication::focusWidget(), Widget(Form1->BitBtn3));
     }
 
     // Enter, keypad Enter, Esc and the close box close a notice; each time
@@ -487,7 +494,7 @@ private slots:
     }
     void noticeCloses() {
         QFETCH(QString, how);
-        Form1->BitBtn5->setFocus();
+        Widget(Form1->BitBtn5)->setFocus();
         bool seen = false;
         QTimer::singleShot(0, [&] {
             auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
@@ -503,10 +510,10 @@ private slots:
             else
                 box->windowHandle()->close(); // as the window manager's close box asks
         });
-        Application->MessageBox(QStringLiteral("クリアー"), QStringLiteral("メッセージ"));
+        Application->MessageBox("クリアー", "メッセージ");
         QVERIFY(seen);
         QCOMPARE(QApplication::activeModalWidget(), nullptr);
-        QTRY_COMPARE(QApplication::focusWidget(), Form1->BitBtn5);
+        QTRY_COMPARE(QApplication::focusWidget(), Widget(Form1->BitBtn5));
     }
 
     // A notice has one size, as the game window: maximised by a title bar
@@ -527,7 +534,7 @@ private slots:
             after = box->size();
             QTest::keyClick(box->windowHandle(), Qt::Key_Return);
         });
-        Application->MessageBox(QStringLiteral("クリアー"), QStringLiteral("メッセージ"));
+        Application->MessageBox("クリアー", "メッセージ");
         QVERIFY(before.isValid());
         QCOMPARE(state, Qt::WindowNoState);
         QCOMPARE(after, before);

@@ -5,7 +5,6 @@
 // rectangle, right, and without Qt's raster engine starting threads to
 // blend spans. Its own program, so that no earlier paint has started those
 // threads or loaded those fonts already; the window's checks come first.
-#include "Controls.h"
 #include "Fonts.h"
 #include "Layout.h"
 #include "UiTest.h"
@@ -20,6 +19,8 @@
 #include <QTest>
 
 #include <functional>
+
+using uitest::Widget;
 
 namespace {
 
@@ -124,7 +125,7 @@ private slots:
             QTest::mouseRelease(uitest::Win(), Qt::LeftButton, Qt::NoModifier, uitest::CentreOf(b));
             QCoreApplication::processEvents();
         }
-        Form1->repaint();
+        Widget(Form1)->repaint();
         QCoreApplication::processEvents();
         const QStringList after = ThreadNames();
         QVERIFY2(!after.contains(QStringLiteral("Thread (pooled)")), qPrintable(after.join(u' ')));
@@ -167,19 +168,20 @@ private slots:
     // then holds what the window draws afresh.
     void aTurnRepaintsOnlyWhatChanged() {
         uitest::OpenWindow();
-        Form1->BitBtn5->setFocus();
+        Widget(Form1->BitBtn5)->setFocus();
         Keypad(2); // the frame onto stage 1's piece
         Keypad(2);
-        const QString counter = Form1->Te->Caption();
-        PaintWatch watch(Form1);
+        const QString counter = Widget(Form1->Te)->Caption();
+        PaintWatch watch(Widget(Form1));
         Keypad(6);
-        QVERIFY(Form1->Te->Caption() != counter);
+        QVERIFY(Widget(Form1->Te)->Caption() != counter);
         QVERIFY2(watch.painted.contains(QStringLiteral("Te")),
                  qPrintable(watch.painted.join(u' ')));
         for (const char* name : {"Label4", "Label2", "Stage"})
             QVERIFY2(!watch.painted.contains(QLatin1String(name)),
                      qPrintable(watch.painted.join(u' ')));
-        QCOMPARE(OnScreen(*Form1), Form1->grab().toImage().convertToFormat(QImage::Format_RGB32));
+        QCOMPARE(OnScreen(*Widget(Form1)),
+                 Widget(Form1)->grab().toImage().convertToFormat(QImage::Format_RGB32));
         uitest::CloseWindow();
     }
 
@@ -188,25 +190,25 @@ private slots:
     // window.
     void preparedBevelsAreTheStyles() {
         uitest::OpenWindow();
-        TBitBtn* b = Form1->BitBtn1;
-        auto& twin = *new TBitBtn(Form1); // the style's own drawing
+        qtkit::BitBtn* b = Widget(Form1->BitBtn1);
+        auto& twin = *new qtkit::BitBtn(Widget(Form1)); // the style's own drawing
         twin.setGeometry(b->geometry());
         twin.SetGlyph(b->Glyph());
         twin.show();
         struct Case {
             const char* name;
-            std::function<void(TBitBtn&)> set;
+            std::function<void(qtkit::BitBtn&)> set;
         };
         const Case cases[] = {
-            {"raised", [](TBitBtn&) {}},
-            {"hovered", [](TBitBtn& w) { w.setAttribute(Qt::WA_UnderMouse, true); }},
-            {"pressed", [](TBitBtn& w) { w.setDown(true); }},
+            {"raised", [](qtkit::BitBtn&) {}},
+            {"hovered", [](qtkit::BitBtn& w) { w.setAttribute(Qt::WA_UnderMouse, true); }},
+            {"pressed", [](qtkit::BitBtn& w) { w.setDown(true); }},
             {"pressed, hovered",
-             [](TBitBtn& w) {
+             [](qtkit::BitBtn& w) {
                  w.setDown(true);
                  w.setAttribute(Qt::WA_UnderMouse, true);
              }},
-            {"disabled", [](TBitBtn& w) { w.setEnabled(false); }},
+            {"disabled", [](qtkit::BitBtn& w) { w.setEnabled(false); }},
         };
         QWidget other;
         for (const bool active : {true, false}) {
@@ -214,10 +216,10 @@ private slots:
                 other.show();
                 other.activateWindow();
                 QVERIFY(QTest::qWaitForWindowActive(&other));
-                QVERIFY(!Form1->isActiveWindow());
+                QVERIFY(!Widget(Form1)->isActiveWindow());
             }
             for (const Case& c : cases) {
-                for (TBitBtn* w : {b, &twin}) {
+                for (qtkit::BitBtn* w : {b, &twin}) {
                     w->setDown(false);
                     w->setEnabled(true);
                     w->setAttribute(Qt::WA_UnderMouse, false);
@@ -234,17 +236,17 @@ private slots:
             QSKIP("no /proc/self/task");
         QWidget window;
         window.setFixedSize(580, 409);
-        auto* background = new TImage(&window);
+        auto* background = new qtkit::Image(&window);
         background->setGeometry(0, 0, 634, 409);
         background->SetPicture(Filled({634, 409}, QImage::Format_RGB32, false));
-        auto* grid = new TImage(&window);
+        auto* grid = new qtkit::Image(&window);
         grid->move(4, 2);
         grid->SetAutoSize(true);
         grid->SetTransparent(true);
         QImage gridPicture = Filled({350, 350}, QImage::Format_RGB32, false);
         gridPicture.setPixel(0, 349, qRgb(1, 2, 3)); // the key
         grid->SetPicture(gridPicture);
-        auto* banner = new TImage(&window); // opaque: a hole in both below
+        auto* banner = new qtkit::Image(&window); // opaque: a hole in both below
         banner->setGeometry(4, 300, 112, 53);
         QImage yellow(112, 53, QImage::Format_RGB32);
         yellow.fill(qRgb(0xFF, 0xFF, 0));

@@ -15,6 +15,7 @@
 #include <random>
 
 using namespace patamoko;
+using uitest::Widget;
 
 namespace {
 
@@ -41,22 +42,23 @@ QString Check() {
     for (int32_t code : {CellPiece, CellSpecial})
         if (Count(s.Board, code) != Count(s.Goal, code))
             return QString("pieces of code %1 differ from the goal's").arg(code);
-    if (Form1->Te->Caption() != QString("%1/%2").arg(s.MoveCount).arg(s.ParMoves))
-        return "Te reads " + Form1->Te->Caption();
-    if (Form1->Stage->Caption() != QString::number(s.StageNo + 1))
-        return "Stage reads " + Form1->Stage->Caption();
-    if (Form1->Waku->pos() != expected::Frame(WakuPos))
+    if (Widget(Form1->Te)->Caption() != QString("%1/%2").arg(s.MoveCount).arg(s.ParMoves))
+        return "Te reads " + Widget(Form1->Te)->Caption();
+    if (Widget(Form1->Stage)->Caption() != QString::number(s.StageNo + 1))
+        return "Stage reads " + Widget(Form1->Stage)->Caption();
+    if (Widget(Form1->Waku)->pos() != expected::Frame(WakuPos))
         return "the frame stands elsewhere";
     struct Side {
         const Cells& cells;
         bool goal;
-        TImage* special;
+        qtkit::Image* special;
     };
     for (const Side& side :
-         {Side{s.Board, false, Form1->Koma2}, Side{s.Goal, true, Form1->Koma2s}}) {
+         {Side{s.Board, false, Widget(Form1->Koma2)}, Side{s.Goal, true, Widget(Form1->Koma2s)}}) {
         int special = -1;
         for (int k = 0; k < 25; ++k) {
-            const auto* cell = Form1->findChild<TImage*>(expected::CellName(k, side.goal));
+            const auto* cell =
+                Widget(Form1)->findChild<qtkit::Image*>(expected::CellName(k, side.goal));
             if (cell->isVisible() != (side.cells[k] == CellPiece))
                 return QString("cell %1 shown wrongly").arg(k);
             if (side.cells[k] == CellSpecial && special < 0)
@@ -70,7 +72,7 @@ QString Check() {
         if (side.special->pos() != place.topLeft())
             return "special piece stands elsewhere";
     }
-    if (Form1->Memo1->isVisible() != DocShown)
+    if (Widget(Form1->Memo1)->isVisible() != DocShown)
         return "memo and DocShown disagree";
     return {};
 }
@@ -90,9 +92,10 @@ private slots:
         auto pick = [&rng](int n) { return std::uniform_int_distribution<int>(0, n - 1)(rng); };
 
         uitest::BoxWatcher watcher;
-        QWidget* const targets[] = {Form1->BotLeft, Form1->BitBtn1, Form1->BitBtn2,
-                                    Form1->BitBtn3, Form1->BitBtn5, Form1->BitBtn4,
-                                    Form1->Button1, Form1->Edit1,   Form1->Image5};
+        QWidget* const targets[] = {
+            Widget(Form1->BotLeft), Widget(Form1->BitBtn1), Widget(Form1->BitBtn2),
+            Widget(Form1->BitBtn3), Widget(Form1->BitBtn5), Widget(Form1->BitBtn4),
+            Widget(Form1->Button1), Widget(Form1->Edit1),   Widget(Form1->Image5)};
         const Qt::Key navigation[] = {Qt::Key_Tab,   Qt::Key_Backtab, Qt::Key_Left,  Qt::Key_Right,
                                       Qt::Key_Up,    Qt::Key_Down,    Qt::Key_Space, Qt::Key_Return,
                                       Qt::Key_Enter, Qt::Key_End,     Qt::Key_Clear, Qt::Key_Home};
@@ -107,8 +110,8 @@ private slots:
                     uitest::Keypad('6');
                     what = "keypad 6";
                 } else {
-                    if (!qobject_cast<TBitBtn*>(QApplication::focusWidget()))
-                        Form1->BotLeft->setFocus();
+                    if (!qobject_cast<qtkit::BitBtn*>(QApplication::focusWidget()))
+                        Widget(Form1->BotLeft)->setFocus();
                     const char digit = solver::KeypadDigit(s->ops.front());
                     uitest::Keypad(digit);
                     what = QString("solver keypad %1").arg(digit);

@@ -3,6 +3,7 @@
 #include "UiTest.h"
 
 #include "Expected.h"
+#include "PictureImages.h"
 #include "Pictures.h"
 
 #include <QFontDatabase>
@@ -10,11 +11,12 @@
 #include <QScrollBar>
 
 using namespace patamoko;
+using uitest::Widget;
 
 namespace {
 
 QImage Shot() {
-    return Form1->grab().toImage();
+    return Widget(Form1)->grab().toImage();
 }
 
 QRgb Px(const QImage& img, int x, int y) {
@@ -36,8 +38,8 @@ QRgb Grid(int x, int y) { // a pixel of the board grid, in window coordinates
 constexpr QRgb Face = 0x808080;  // a piece's flat centre
 constexpr QRgb Ring0 = 0x00009F; // the frame's outermost ring
 
-TImage* Cell(int k, bool goal) {
-    return Form1->findChild<TImage*>(expected::CellName(k, goal));
+qtkit::Image* Cell(int k, bool goal) {
+    return Widget(Form1)->findChild<qtkit::Image*>(expected::CellName(k, goal));
 }
 
 QPoint CellCentre(int k) {
@@ -52,28 +54,28 @@ class WindowTest : public uitest::WindowFixture {
 private slots:
 
     void windowSettings() {
-        QCOMPARE(Form1->windowTitle(), uitest::Title);
-        QCOMPARE(Form1->size(), QSize(580, 409));
-        QCOMPARE(Form1->minimumSize(), QSize(580, 409));
-        QCOMPARE(Form1->maximumSize(), QSize(580, 409));
-        QCOMPARE(Form1->pos(), QPoint(193, 132));
-        QVERIFY(!(Form1->windowFlags() & Qt::WindowMaximizeButtonHint));
-        QVERIFY(Form1->windowFlags() & Qt::WindowMinimizeButtonHint);
-        QVERIFY(Form1->windowFlags() & Qt::WindowCloseButtonHint);
-        QVERIFY(!Form1->windowIcon().isNull());
-        QCOMPARE(Form1->windowIcon().availableSizes(),
+        QCOMPARE(Widget(Form1)->windowTitle(), uitest::Title);
+        QCOMPARE(Widget(Form1)->size(), QSize(580, 409));
+        QCOMPARE(Widget(Form1)->minimumSize(), QSize(580, 409));
+        QCOMPARE(Widget(Form1)->maximumSize(), QSize(580, 409));
+        QCOMPARE(Widget(Form1)->pos(), QPoint(193, 132));
+        QVERIFY(!(Widget(Form1)->windowFlags() & Qt::WindowMaximizeButtonHint));
+        QVERIFY(Widget(Form1)->windowFlags() & Qt::WindowMinimizeButtonHint);
+        QVERIFY(Widget(Form1)->windowFlags() & Qt::WindowCloseButtonHint);
+        QVERIFY(!Widget(Form1)->windowIcon().isNull());
+        QCOMPARE(Widget(Form1)->windowIcon().availableSizes(),
                  (QList<QSize>{QSize(32, 32), QSize(16, 16)}));
-        QCOMPARE(Form1->font().pixelSize(), 12);
+        QCOMPARE(Widget(Form1)->font().pixelSize(), 12);
     }
 
     // Where a title bar offers maximise all the same (Qt's own on Wayland
     // asks the window for that state), the window stays as it is.
     void maximiseIsUndone() {
-        const QRect before = Form1->geometry();
-        Form1->windowHandle()->setWindowStates(Qt::WindowMaximized);
-        QTRY_COMPARE(Form1->windowHandle()->windowStates(), Qt::WindowNoState);
-        QCOMPARE(Form1->windowState(), Qt::WindowNoState);
-        QCOMPARE(Form1->geometry(), before);
+        const QRect before = Widget(Form1)->geometry();
+        Widget(Form1)->windowHandle()->setWindowStates(Qt::WindowMaximized);
+        QTRY_COMPARE(Widget(Form1)->windowHandle()->windowStates(), Qt::WindowNoState);
+        QCOMPARE(Widget(Form1)->windowState(), Qt::WindowNoState);
+        QCOMPARE(Widget(Form1)->geometry(), before);
     }
 
     void componentPlaces_data() {
@@ -108,7 +110,7 @@ private slots:
         QFETCH(QString, name);
         QFETCH(QRect, geometry);
         QFETCH(bool, visible);
-        auto* w = Form1->findChild<QWidget*>(name);
+        auto* w = Widget(Form1)->findChild<QWidget*>(name);
         QVERIFY(w);
         QCOMPARE(w->geometry(), geometry);
         QCOMPARE(w->isVisible(), visible);
@@ -118,8 +120,8 @@ private slots:
     // their text cell, as the stored layout has them: 43x43 for "面" and
     // "手" at 43 pixels.
     void autoSizedLabels() {
-        for (TLabel* l : {Form1->Label2, Form1->Label4}) {
-            QCOMPARE(l->pos(), l == Form1->Label2 ? QPoint(232, 359) : QPoint(408, 359));
+        for (qtkit::Label* l : {Widget(Form1->Label2), Widget(Form1->Label4)}) {
+            QCOMPARE(l->pos(), l == Widget(Form1->Label2) ? QPoint(232, 359) : QPoint(408, 359));
             QCOMPARE(l->size(), QSize(43, 43));
         }
     }
@@ -132,12 +134,12 @@ private slots:
             bool fixedPitch;
         };
         const Row rows[] = {
-            {Form1->Label2, "面", 43, true},
-            {Form1->Label4, "手", 43, true},
-            {Form1->Stage, "1", 48, true},
-            {Form1->Te, "0/1", 48, true},
-            {Form1->Button1, "ﾄﾞｷｭﾒﾝﾄのON/OFF", 11, false},
-            {Form1->Edit1, expected::SupportUrl, 12, false},
+            {Widget(Form1->Label2), "面", 43, true},
+            {Widget(Form1->Label4), "手", 43, true},
+            {Widget(Form1->Stage), "1", 48, true},
+            {Widget(Form1->Te), "0/1", 48, true},
+            {Widget(Form1->Button1), "ﾄﾞｷｭﾒﾝﾄのON/OFF", 11, false},
+            {Widget(Form1->Edit1), expected::SupportUrl, 12, false},
         };
         for (const Row& r : rows) {
             QCOMPARE(r.w->font().pixelSize(), r.pixelSize);
@@ -149,17 +151,17 @@ private slots:
             const QFontMetrics fm(r.w->font()); // ＭＳ ゴシック is fixed-pitch, ＭＳ Ｐゴシック not
             QCOMPARE(fm.horizontalAdvance("i") == fm.horizontalAdvance("W"), r.fixedPitch);
         }
-        QCOMPARE(Form1->Stage->alignment(), Qt::AlignRight | Qt::AlignBottom);
-        QCOMPARE(Form1->Te->alignment(), Qt::AlignRight | Qt::AlignBottom);
-        QCOMPARE(Form1->Stage->palette().color(QPalette::WindowText), QColor(0, 0, 0x80));
-        QCOMPARE(Form1->Label4->palette().color(QPalette::WindowText), QColor(0, 0, 0x80));
-        QCOMPARE(Form1->Edit1->text(), expected::SupportUrl);
-        QVERIFY(Form1->Edit1->isReadOnly());
+        QCOMPARE(Widget(Form1->Stage)->alignment(), Qt::AlignRight | Qt::AlignBottom);
+        QCOMPARE(Widget(Form1->Te)->alignment(), Qt::AlignRight | Qt::AlignBottom);
+        QCOMPARE(Widget(Form1->Stage)->palette().color(QPalette::WindowText), QColor(0, 0, 0x80));
+        QCOMPARE(Widget(Form1->Label4)->palette().color(QPalette::WindowText), QColor(0, 0, 0x80));
+        QCOMPARE(Widget(Form1->Edit1)->text(), expected::SupportUrl);
+        QVERIFY(Widget(Form1->Edit1)->isReadOnly());
     }
 
     void stackingOrder() {
         QStringList names;
-        for (QObject* o : Form1->children())
+        for (QObject* o : Widget(Form1)->children())
             if (o->isWidgetType())
                 names << o->objectName();
         const QStringList pictures = expected::CreationOrder().mid(0, 63);
@@ -176,41 +178,43 @@ private slots:
         for (int k = 0; k < 25; ++k) {
             for (const bool goal : {false, true}) {
                 const QString name = expected::CellName(k, goal);
-                auto* cell = Form1->findChild<TImage*>(name);
+                auto* cell = Widget(Form1)->findChild<qtkit::Image*>(name);
                 QVERIFY2(cell, qPrintable(name));
                 QCOMPARE(cell->geometry(), goal ? expected::GoalCell(k) : expected::BoardCell(k));
             }
         }
         // A walk through all nine: 7 8 9, 6 5 4, 1 2 3.
         const struct {
-            TBitBtn* button;
+            qtkit::BitBtn* button;
             int pos;
-        } walk[] = {{Form1->BitBtn1, 8}, {Form1->BitBtn1, 9}, {Form1->BitBtn2, 6},
-                    {Form1->BotLeft, 5}, {Form1->BotLeft, 4}, {Form1->BitBtn2, 1},
-                    {Form1->BitBtn1, 2}, {Form1->BitBtn1, 3}};
-        QCOMPARE(Form1->Waku->pos(), expected::Frame(7));
+        } walk[] = {{Widget(Form1->BitBtn1), 8}, {Widget(Form1->BitBtn1), 9},
+                    {Widget(Form1->BitBtn2), 6}, {Widget(Form1->BotLeft), 5},
+                    {Widget(Form1->BotLeft), 4}, {Widget(Form1->BitBtn2), 1},
+                    {Widget(Form1->BitBtn1), 2}, {Widget(Form1->BitBtn1), 3}};
+        QCOMPARE(Widget(Form1->Waku)->pos(), expected::Frame(7));
         for (const auto& step : walk) {
             uitest::Click(step.button);
             QCOMPARE(WakuPos, step.pos);
-            QCOMPARE(Form1->Waku->pos(), expected::Frame(step.pos));
-            QCOMPARE(Form1->Waku->size(), QSize(210, 211));
+            QCOMPARE(Widget(Form1->Waku)->pos(), expected::Frame(step.pos));
+            QCOMPARE(Widget(Form1->Waku)->size(), QSize(210, 211));
         }
     }
 
     void tabOrder() {
         QStringList chain;
-        for (QWidget* w = Form1->nextInFocusChain(); w != Form1; w = w->nextInFocusChain())
+        for (QWidget* w = Widget(Form1)->nextInFocusChain(); w != Widget(Form1);
+             w = w->nextInFocusChain())
             if (w->focusPolicy() & Qt::TabFocus)
                 chain << w->objectName();
         QCOMPARE(chain, (QStringList{"BotLeft", "BitBtn1", "BitBtn2", "BitBtn3", "BitBtn5",
                                      "BitBtn4", "Button1"}));
-        QVERIFY(Form1->Edit1->focusPolicy() & Qt::ClickFocus);
-        QVERIFY(Form1->Memo1->focusPolicy() & Qt::ClickFocus);
+        QVERIFY(Widget(Form1->Edit1)->focusPolicy() & Qt::ClickFocus);
+        QVERIFY(Widget(Form1->Memo1)->focusPolicy() & Qt::ClickFocus);
     }
 
     void hints() {
         QMap<QString, QString> hints;
-        for (QWidget* w : Form1->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+        for (QWidget* w : Widget(Form1)->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
             if (!w->toolTip().isEmpty())
                 hints[w->objectName()] = w->toolTip();
         const QMap<QString, QString> expected = {
@@ -225,7 +229,7 @@ private slots:
     }
 
     void documentationMemo() {
-        TMemo* m = Form1->Memo1;
+        qtkit::Memo* m = Widget(Form1->Memo1);
         const QStringList lines = m->Lines();
         QCOMPARE(lines.size(), 36);
         QVERIFY(lines[0].startsWith("☆『ぱたもこ　サンプルバージョン』　　"));
@@ -246,11 +250,11 @@ private slots:
         QCOMPARE(PuzzleState.StageNo, 0);
         QCOMPARE(WakuPos, 7);
         QVERIFY(!DocShown);
-        QCOMPARE(Form1->Stage->Caption(), "1");
-        QCOMPARE(Form1->Te->Caption(), "0/1");
-        QVERIFY(!Form1->Koma2->isVisible());
-        QVERIFY(!Form1->Koma2s->isVisible());
-        QCOMPARE(Form1->Waku->pos(), QPoint(4, 2));
+        QCOMPARE(Widget(Form1->Stage)->Caption(), "1");
+        QCOMPARE(Widget(Form1->Te)->Caption(), "0/1");
+        QVERIFY(!Widget(Form1->Koma2)->isVisible());
+        QVERIFY(!Widget(Form1->Koma2s)->isVisible());
+        QCOMPARE(Widget(Form1->Waku)->pos(), QPoint(4, 2));
         // Stage 1: one piece at cell 20, its goal at cell 22.
         for (int k = 0; k < 25; ++k) {
             QCOMPARE(Cell(k, false)->isVisible(), k == 20);
@@ -270,8 +274,8 @@ private slots:
         DrawGoal();
         for (int k = 0; k < 25; ++k) // so the loop below meets every cell
             QVERIFY(k == 12 || (Cell(k, false)->isVisible() && Cell(k, true)->isVisible()));
-        QVERIFY(Form1->Koma2->isVisible() && Form1->Koma2s->isVisible());
-        for (const TImage* image : Form1->findChildren<TImage*>())
+        QVERIFY(Widget(Form1->Koma2)->isVisible() && Widget(Form1->Koma2s)->isVisible());
+        for (const qtkit::Image* image : Widget(Form1)->findChildren<qtkit::Image*>())
             if (image->isVisible())
                 QVERIFY2(image->ShowsPrepared(), qPrintable(image->objectName()));
     }
@@ -279,8 +283,8 @@ private slots:
     // Every cell holds its own copy of the whole piece picture.
     void cellPictures() {
         for (int k = 0; k < 25; ++k) {
-            QCOMPARE(Cell(k, false)->Picture(), Form1->Koma1->Picture());
-            QCOMPARE(Cell(k, true)->Picture(), Form1->Koma1s->Picture());
+            QCOMPARE(Cell(k, false)->Picture(), Widget(Form1->Koma1)->Picture());
+            QCOMPARE(Cell(k, true)->Picture(), Widget(Form1->Koma1s)->Picture());
         }
         // The copies are the cells' own: drawing on one changes nothing else.
         // The source has a colour of its own at every pixel, so that a pixel
@@ -289,18 +293,18 @@ private slots:
         for (int y = 0; y < 4; ++y)
             for (int x = 0; x < 4; ++x)
                 pattern.setPixel(x, y, qRgb(0x40 * x + 0x20, 0x40 * y + 0x20, 0x99));
-        TImage source(Form1);
+        qtkit::Image source(Widget(Form1));
         source.hide();
         source.SetPicture(pattern);
-        TCanvas& cell = Form1->Ban05->Canvas();
+        qtkit::Canvas& cell = Widget(Form1->Ban05)->Canvas();
         cell.CopyRect(QRect(1, 2, 1, 1), source.Canvas(), QRect(2, 3, 1, 1));
         const QRgb copied = pattern.pixel(2, 3);
-        QCOMPARE(Form1->Ban05->Picture().pixel(1, 2), copied);
-        QCOMPARE(Form1->Ban05->Picture().pixel(0, 0), qRgb(0, 0, 0));
-        QCOMPARE(Form1->Koma1->Picture().pixel(1, 2), qRgb(0, 0, 0));
-        QCOMPARE(Form1->Ban06->Picture().pixel(1, 2), qRgb(0, 0, 0));
-        QCOMPARE(Form1->Ban06->Shown().toImage().pixel(1, 2), 0u); // still see-through
-        QCOMPARE(Form1->Ban05->Shown().toImage().pixel(1, 2), copied);
+        QCOMPARE(Widget(Form1->Ban05)->Picture().pixel(1, 2), copied);
+        QCOMPARE(Widget(Form1->Ban05)->Picture().pixel(0, 0), qRgb(0, 0, 0));
+        QCOMPARE(Widget(Form1->Koma1)->Picture().pixel(1, 2), qRgb(0, 0, 0));
+        QCOMPARE(Widget(Form1->Ban06)->Picture().pixel(1, 2), qRgb(0, 0, 0));
+        QCOMPARE(Widget(Form1->Ban06)->Shown().toImage().pixel(1, 2), 0u); // still see-through
+        QCOMPARE(Widget(Form1->Ban05)->Shown().toImage().pixel(1, 2), copied);
     }
 
     // On a stage whose goal holds the special piece (stage 12), its cell
@@ -318,8 +322,8 @@ private slots:
         const QImage goal = QImage(":/pictures/Image5.bmp").convertToFormat(QImage::Format_RGB32);
         const QRgb pieceKey = Px(piece, 0, piece.height() - 1);
         const QRgb goalKey = Px(goal, 0, goal.height() - 1);
-        const QPoint at = Form1->Koma2s->pos();
-        QCOMPARE(Form1->Koma2s->size(), piece.size());
+        const QPoint at = Widget(Form1->Koma2s)->pos();
+        QCOMPARE(Widget(Form1->Koma2s)->size(), piece.size());
         int seeThrough = 0, wrong = 0;
         for (int y = 0; y < piece.height(); ++y)
             for (int x = 0; x < piece.width(); ++x) {
@@ -343,23 +347,23 @@ private slots:
         PuzzleState.Board[7] = CellSpecial;
         PuzzleState.Board[3] = CellPiece;
         DrawBoard();
-        QVERIFY(Form1->Koma2->isVisible());
-        QCOMPARE(Form1->Koma2->pos(), QPoint(146, 75));
-        QVERIFY(!Form1->Ban07->isVisible());
-        QVERIFY(!Form1->Ban13->isVisible());
-        QVERIFY(Form1->Ban03->isVisible());
+        QVERIFY(Widget(Form1->Koma2)->isVisible());
+        QCOMPARE(Widget(Form1->Koma2)->pos(), QPoint(146, 75));
+        QVERIFY(!Widget(Form1->Ban07)->isVisible());
+        QVERIFY(!Widget(Form1->Ban13)->isVisible());
+        QVERIFY(Widget(Form1->Ban03)->isVisible());
         // None: hidden, and it keeps its place.
         PuzzleState.Board[7] = PuzzleState.Board[13] = CellEmpty;
         DrawBoard();
-        QVERIFY(!Form1->Koma2->isVisible());
-        QCOMPARE(Form1->Koma2->pos(), QPoint(146, 75));
+        QVERIFY(!Widget(Form1->Koma2)->isVisible());
+        QCOMPARE(Widget(Form1->Koma2)->pos(), QPoint(146, 75));
         // The goal the same way, on its uneven grid.
         PuzzleState.Goal.fill(CellEmpty);
         PuzzleState.Goal[24] = CellSpecial;
         DrawGoal();
-        QVERIFY(Form1->Koma2s->isVisible());
-        QCOMPARE(Form1->Koma2s->pos(), QPoint(532, 172));
-        QVERIFY(!Form1->Ban22s->isVisible());
+        QVERIFY(Widget(Form1->Koma2s)->isVisible());
+        QCOMPARE(Widget(Form1->Koma2s)->pos(), QPoint(532, 172));
+        QVERIFY(!Widget(Form1->Ban22s)->isVisible());
     }
 
     void counters_data() {
@@ -384,18 +388,18 @@ private slots:
         PuzzleState.StageNo = stage;
         ShowTe();
         ShowStage();
-        QTEST(Form1->Te->Caption(), "te");
-        QTEST(Form1->Stage->Caption(), "stageText");
+        QTEST(Widget(Form1->Te)->Caption(), "te");
+        QTEST(Widget(Form1->Stage)->Caption(), "stageText");
     }
 
     void frameOutsideItsPlacesStays() {
         for (int pos : {0, 10, -1}) {
             PlaceWaku(pos);
-            QCOMPARE(Form1->Waku->pos(), QPoint(4, 2));
+            QCOMPARE(Widget(Form1->Waku)->pos(), QPoint(4, 2));
         }
         for (int pos = 1; pos <= 9; ++pos) {
             PlaceWaku(pos);
-            QCOMPARE(Form1->Waku->pos(), expected::Frame(pos));
+            QCOMPARE(Widget(Form1->Waku)->pos(), expected::Frame(pos));
         }
     }
 
@@ -430,7 +434,7 @@ private slots:
         const QPoint moved = CellCentre(10);
         QCOMPARE(Px(s, moved.x(), moved.y()), Face);
         QCOMPARE(Px(s, piece.x(), piece.y()), Background(piece.x(), piece.y()));
-        QCOMPARE(Form1->Te->Caption(), "1/1");
+        QCOMPARE(Widget(Form1->Te)->Caption(), "1/1");
     }
 
     // The labels are drawn transparently: where a label has no ink, the
@@ -449,7 +453,7 @@ private slots:
 
     // Edit1 shows the support address from its start, not scrolled to its end.
     void editShowsTheAddressFromItsStart() {
-        TEdit* edit = Form1->Edit1;
+        qtkit::Edit* edit = Widget(Form1->Edit1);
         QCOMPARE(edit->text(), expected::SupportUrl);
         QLineEdit reference(expected::SupportUrl);
         reference.setReadOnly(true);
@@ -468,13 +472,14 @@ private slots:
     // #79797E on BotLeft, #7C7C81 on the others; no other colour, black
     // included.
     void glyphKeyColours() {
-        const QList<TBitBtn*> buttons = Form1->findChildren<TBitBtn*>();
+        const QList<qtkit::BitBtn*> buttons = Widget(Form1)->findChildren<qtkit::BitBtn*>();
         QCOMPARE(buttons.size(), 6);
-        for (const TBitBtn* b : buttons) {
-            const QRgb key = b == Form1->BotLeft ? 0x79797E : 0x7C7C81;
+        for (const qtkit::BitBtn* b : buttons) {
+            const QRgb key = b == Widget(Form1->BotLeft) ? 0x79797E : 0x7C7C81;
             const pictures::Prepared* own = pictures::Find(b->objectName().toStdString());
             QVERIFY(own);
-            const QImage glyph = pictures::Original(*own).convertToFormat(QImage::Format_RGB32);
+            const QImage glyph =
+                pictures::images::Original(*own).convertToFormat(QImage::Format_RGB32);
             QCOMPARE(glyph.size(), QSize(64, 57));
             QCOMPARE(glyph.pixel(0, 56) & RGB_MASK, key);
             const QImage shown =
@@ -493,7 +498,7 @@ private slots:
     // Shown, the memo displays the documentation text from its first line.
     void memoShowsTheText() {
         uitest::Click(Form1->Button1);
-        TMemo* m = Form1->Memo1;
+        qtkit::Memo* m = Widget(Form1->Memo1);
         const QStringList shown = m->toPlainText().split(u'\n');
         QCOMPARE(shown.size(), 36);
         QVERIFY(shown[0].startsWith("☆『ぱたもこ　サンプルバージョン』　　"));
@@ -521,8 +526,9 @@ private slots:
         const QImage before = Shot();
         uitest::Click(Form1->Button1);
         const QImage s = Shot();
-        QCOMPARE(Form1->Memo1->geometry(), QRect(2, 2, 577, 350));
-        const QRgb memoBase = Form1->Memo1->palette().color(QPalette::Base).rgb() & RGB_MASK;
+        QCOMPARE(Widget(Form1->Memo1)->geometry(), QRect(2, 2, 577, 350));
+        const QRgb memoBase =
+            Widget(Form1->Memo1)->palette().color(QPalette::Base).rgb() & RGB_MASK;
         QCOMPARE(Px(s, 300, 300), memoBase);
         QVERIFY(Px(s, 300, 300) != Px(before, 300, 300));
         QCOMPARE(Px(s, 1, 1), Px(before, 1, 1));

@@ -5,21 +5,27 @@ the Linux build of the same sources.
 
 Usage: test_wine.py --game FOLDER/patamoko.exe --wine_run BUILD/wine-run
                     --linux build/patamoko --solver BUILD/patamoko-solve.exe
-                    [--shots DIR] [Group]
+                    [--no-japanese-fonts FONTCONFIG_FILE] [--shots DIR] [Group]
 
 The pictures (board, goal, banner) must equal the Linux build's pixel for
 pixel; the counters' texts, smoothed by another font rasteriser, and the
 notice's text, whose box the platform's style lays out, only within a
-tolerance. The picture buttons and the notices' buttons are the platform
-style's own and are not compared.
+tolerance. The picture buttons and the notices are the system's own and
+are not compared.
 """
 
 import os
 import sys
 
+from PIL.Image import Resampling
+
+NEAREST = Resampling.NEAREST
+
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "..", "tools"))  # xharness
+sys.path.insert(0, HERE)  # on_display
 
+from on_display import FONT_LISTS, stop_wine, wine  # noqa: E402
 from xharness import HarnessError, SessionTestCase, run_unittests, take_programs, wait_until  # noqa: E402
 
 TITLE = "ぱたもこ\u3000サンプルバージョン"
@@ -37,9 +43,13 @@ TEXTS = {"stage": (120, 362, 113, 45), "stage unit": (232, 359, 43, 43),
 # pixels astray; at most this share of the ink may be.
 TEXT_TOLERANCE = 0.02
 INK, FAINT_INK = 120, 30
-# Notice texts are black: their ink's size may differ by this many pixels,
-# and the text stands centred.
-NOTICE_TOLERANCE = 2
+# The documentation button's caption (inside its frame) and the memo's text
+# (inside its frame and left of its scroll bar), client rectangles.
+BUTTON_CAPTION = (468, 360, 102, 14)
+MEMO_TEXT = (6, 6, 540, 340)
+# The caption is drawn by another control on each platform: its glyphs
+# stand in the same places, the line may start a pixel or two apart.
+BUTTON_TOLERANCE = 0.25
 # Windows' virtual keys by keypad digit are the game's own table; here only
 # the X keys matter: keypad 3 moves the frame right, 4 and 6 turn.
 RIGHT, TURN_CCW = 3, 4
@@ -55,16 +65,24 @@ def navy(image, level):
             if b - max(r, g) > level}
 
 
+def dark(image, level=INK):
+    """The pixels of a crop darker than the face of a control by level."""
+    return {(i % image.width, i // image.width) for i, p in enumerate(image.pil.getdata())
+            if max(p) < 255 - level}
+
+
 def astray(ink, other):
     """Pixels of ink farther than one pixel from any of other."""
     near = {(x + dx, y + dy) for x, y in other for dx in (-1, 0, 1) for dy in (-1, 0, 1)}
     return len(ink - near)
 
 
-def text_difference(a, b):
-    """(ink pixels astray, ink pixels) of two crops of one text, both ways."""
-    ink_a, ink_b = navy(a, INK), navy(b, INK)
-    return (astray(ink_a, navy(b, FAINT_INK)) + astray(ink_b, navy(a, FAINT_INK)),
+def text_difference(a, b, dark_text=False):
+    """(ink pixels astray, ink pixels) of two crops of one text, both ways:
+    navy on the background, or black on a control's face."""
+    pick = dark if dark_text else navy
+    ink_a, ink_b = pick(a, INK), pick(b, INK)
+    return (astray(ink_a, pick(b, FAINT_INK)) + astray(ink_b, pick(a, FAINT_INK)),
             len(ink_a) + len(ink_b))
 
 
@@ -127,11 +145,25 @@ class Played:
 
 
 class WineTest(SessionTestCase):
+    @classmethod
+    def tearDownClass(cls):
+        stop_wine(cls.xs, WINE_RUN)
+        super().tearDownClass()
+
+    # The Windows program's environment beyond the session's.
+    windows_env = {}
+
     def start_windows(self):
-        # The folder as shipped: no WINEPATH, the platform Qt chooses itself;
-        # a Wine prefix of the session's own (tools/windows/wine-run.in).
-        return Played(self, [WINE_RUN, GAME], {"QT_QPA_PLATFORM": None, "PATAMOKO_WINE_BARE": "1",
-                                               "PATAMOKO_WINE_PRIVATE": "1"}, "patamoko.exe")
+        # The folder as shipped, in a Wine prefix of the session's own
+        # (tools/windows/wine-run.in).
+        return Played(self, [WINE_RUN, GAME], dict(self.windows_env, PATAMOKO_WINE_PRIVATE="1"),
+                      "patamoko.exe")
+
+    @classmethod
+    def wine(cls, *argv):
+        code, err = wine(cls.xs, WINE_RUN, *argv, env=cls.windows_env)
+        if code != 0:
+            raise HarnessError("%s: %s" % (" ".join(argv), err))
 
     def start_linux(self):
         return Played(self, [LINUX_GAME], None, "Linux patamoko")
@@ -199,18 +231,17 @@ class Play(WineTest):
             self.compare(moment, got[moment], expected[moment])
         notice = self.clear_stage1(game)
         with self.subTest("the clear notice"):
+            # The system's box, in its own look: owned by the window, its
+            # text there, in glyphs of the layout's height (not the boxes of
+            # a font without them).
             self.assertEqual(notice[0], "owned by the game window")
             save("notice-windows", notice[1])
             save("notice-linux", linux_notice[1])
-            got, want = dark_box(notice[1]), dark_box(linux_notice[1])
-            report("notice: Windows %dx%d, text at %r; Linux %dx%d, text at %r" % (
-                notice[1].width, notice[1].height, got, linux_notice[1].width, linux_notice[1].height, want))
+            got = dark_box(notice[1])
+            report("notice: Windows %dx%d, text at %r" % (notice[1].width, notice[1].height, got))
             self.assertIsNotNone(got, "no text in the notice")
-            for i in (0, 1):
-                self.assertLessEqual(abs((got[2 + i] - got[i]) - (want[2 + i] - want[i])), NOTICE_TOLERANCE,
-                                     "the notice's text is %r, on Linux %r" % (got, want))
-            self.assertLessEqual(abs(got[0] - (notice[1].width - 1 - got[2])), NOTICE_TOLERANCE,
-                                 "the notice's text is not centred")
+            self.assertGreaterEqual(got[2] - got[0], 30, "the text is not four characters wide")
+            self.assertLessEqual(got[3] - got[1] + 1, 14, "the text is taller than 12 pixel glyphs")
         self.compare("stage-2", game.shot(), linux_notice[2])
         self.assertEqual(game.close(), 0, "exit code after Alt+F4")
         self.no_key_held()
@@ -229,6 +260,110 @@ class Play(WineTest):
         picture = game.painted(notice)
         game.dismiss(notice)
         return owner, picture, game.shot()
+
+
+class Window(WineTest):
+    """The window's frame as the window manager is asked for it: one size
+    (equal least and largest sizes), no maximise, no resize."""
+
+    def test_fixed_size(self):
+        game = self.start_windows()
+        geometry = game.win.geometry()
+        self.assertEqual((geometry.width, geometry.height), CLIENT)
+        hints = game.win.size_hints()
+        self.assertIsNotNone(hints, "no WM_NORMAL_HINTS")
+        report("size hints: %r" % (hints,))
+        self.assertEqual(hints.min_size, CLIENT)
+        self.assertEqual(hints.max_size, CLIENT)
+        functions = game.win.motif_hints().get("functions", set())
+        report("motif functions: %r" % (functions,))
+        self.assertNotIn("maximize", functions)
+        self.assertNotIn("resize", functions)
+        self.assertEqual(game.close(), 0)
+
+
+class Dense(WineTest):
+    """A 2560x1600 screen at 144 dpi (150 %): the window twice its size,
+    every picture pixel a 2x2 block of the Linux build's."""
+
+    session_options = {"width": 2560, "height": 1600}
+    windows_env = {}
+
+    @classmethod
+    def set_up_session(cls):
+        cls.windows_env = {}
+        cls.wine("reg", "add", "HKCU\\Control Panel\\Desktop", "/v", "LogPixels", "/t", "REG_DWORD",
+                 "/d", "144", "/f")
+
+    def test_twice_the_size(self):
+        linux = self.start_linux()
+        expected = linux.shot()
+        self.assertEqual(linux.close(), 0)
+        game = self.start_windows()
+        got = game.shot()
+        save("dense-windows", got)
+        self.assertEqual((got.width, got.height), (2 * CLIENT[0], 2 * CLIENT[1]))
+        for name, (x, y, w, h) in PICTURES.items():
+            with self.subTest("the %s" % name):
+                enlarged = expected.crop(x, y, w, h).pil.resize((2 * w, 2 * h), NEAREST)
+                shown = got.crop(2 * x, 2 * y, 2 * w, 2 * h).pil
+                n = sum(1 for p, q in zip(shown.getdata(), enlarged.getdata()) if p != q)
+                report("150 %%: %s differs from the Linux one enlarged in %d of %d pixels" % (name, n, 4 * w * h))
+                self.assertEqual(n, 0)
+        self.assertEqual(game.close(), 0)
+
+
+class ShippedFonts(WineTest):
+    """No Japanese font visible to Wine but the IPA ones beside the program:
+    the labels, the button and the memo in their glyphs, the labels' ink
+    where the Linux build's is."""
+
+    @classmethod
+    def set_up_session(cls):
+        if not NO_JAPANESE:
+            raise HarnessError("give --no-japanese-fonts FONTCONFIG_FILE")
+        cls.windows_env = {"FONTCONFIG_FILE": NO_JAPANESE}
+        for key in FONT_LISTS:
+            cls.wine("reg", "delete", key, "/va", "/f")
+
+    def show_memo(self, game):
+        # From the first picture button on to the documentation button.
+        for _ in range(6):
+            self.xs.tap("Tab")
+        before = game.shot()
+        self.xs.tap("space")
+        x, y, w, h = MEMO_TEXT
+        wait_until(lambda: differing(game.win.screenshot().crop(x, y, w, h), before.crop(x, y, w, h)) > 0,
+                   10, 0.05, "%s: the memo to show" % game.label)
+        return game.shot()
+
+    def test_texts_in_their_glyphs(self):
+        linux = self.start_linux()
+        expected = linux.shot()
+        expected_memo = self.show_memo(linux)
+        self.assertEqual(linux.close(), 0)
+        game = self.start_windows()
+        got = game.shot()
+        save("shipped-fonts-windows", got)
+        for name, (x, y, w, h) in dict(TEXTS, button=BUTTON_CAPTION).items():
+            with self.subTest("the %s" % name):
+                n, ink = text_difference(got.crop(x, y, w, h), expected.crop(x, y, w, h),
+                                           dark_text=name == "button")
+                report("shipped fonts: %s: %d of %d ink pixels astray" % (name, n, ink))
+                self.assertGreater(ink, 0)
+                self.assertLessEqual(n, (BUTTON_TOLERANCE if name == "button" else TEXT_TOLERANCE) * ink)
+        memo = self.show_memo(game)
+        save("shipped-fonts-memo-windows", memo)
+        with self.subTest("the memo"):
+            # Laid out by another control, so compared as a whole: as much
+            # ink as the Linux memo's, not the outlines of missing glyphs.
+            x, y, w, h = MEMO_TEXT
+            got_ink = len(dark(memo.crop(x, y, w, h)))
+            want_ink = len(dark(expected_memo.crop(x, y, w, h)))
+            report("shipped fonts: memo ink %d, on Linux %d" % (got_ink, want_ink))
+            self.assertGreater(got_ink, 0.6 * want_ink)
+            self.assertLess(got_ink, 1.6 * want_ink)
+        self.assertEqual(game.close(), 0)
 
 
 class PlayThrough(WineTest):
@@ -278,8 +413,13 @@ def report(line):
 
 def solutions():
     import subprocess
-    out = subprocess.run([WINE_RUN, SOLVER], capture_output=True, timeout=120, check=True).stdout
-    rows = [line.split("\t") for line in out.decode().splitlines()]
+    import tempfile
+    # Into a file, not a pipe: the Wine services the program starts outlive
+    # it and would hold a pipe open.
+    with tempfile.TemporaryFile() as out:
+        subprocess.run([WINE_RUN, SOLVER], stdout=out, stdin=subprocess.DEVNULL, timeout=120, check=True)
+        out.seek(0)
+        rows = [line.split("\t") for line in out.read().decode().splitlines()]
     if rows[0] != ["stage", "par", "fewest", "keys"]:
         raise HarnessError("the solver printed %r" % rows[:2])
     return [[int(k) for k in r[3]] for r in rows[1:]]
@@ -295,5 +435,9 @@ if __name__ == "__main__":
         SHOTS = args[args.index("--shots") + 1]
         del args[args.index("--shots"):args.index("--shots") + 2]
     SHOTS = SHOTS or os.environ.get("XHARNESS_ARTIFACTS")
+    NO_JAPANESE = None
+    if "--no-japanese-fonts" in args:
+        NO_JAPANESE = args[args.index("--no-japanese-fonts") + 1]
+        del args[args.index("--no-japanese-fonts"):args.index("--no-japanese-fonts") + 2]
     SOLUTIONS = solutions()
     run_unittests(args, "test_wine.py")

@@ -69,6 +69,10 @@ struct Bitmap {
     PixelFormat format = PixelFormat::Rgb32;
     const uint32_t* pixels = nullptr;
     std::shared_ptr<const void> keep;
+    // A prepared picture's name in the manifest, nullptr for pixels made at
+    // run time. A kit whose platform fetches the prepared pictures itself
+    // (the browser, as files) shows them by it, and there `pixels` is null.
+    const char* prepared = nullptr;
 };
 
 // A picture made ready for display before the program runs: the pixels a

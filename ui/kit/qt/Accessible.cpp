@@ -79,7 +79,7 @@ public:
     }
 
 private:
-    const TLabel* Label() const { return static_cast<const TLabel*>(widget()); }
+    const qtkit::Label* Label() const { return static_cast<const qtkit::Label*>(widget()); }
 };
 
 // A single-line edit with its text for reading, caret and selection; Qt's
@@ -183,13 +183,13 @@ QAccessibleInterface* KitFactory(const QString& className, QObject* object) {
     if (!object || !object->isWidgetType())
         return nullptr;
     auto* w = static_cast<QWidget*>(object);
-    if (Is(className, TForm::staticMetaObject))
+    if (Is(className, qtkit::Form::staticMetaObject))
         return new AccessibleForm(w);
-    if (Is(className, TImage::staticMetaObject))
+    if (Is(className, qtkit::Image::staticMetaObject))
         return new AccessibleImage(w);
-    if (Is(className, TLabel::staticMetaObject))
+    if (Is(className, qtkit::Label::staticMetaObject))
         return new AccessibleLabel(w);
-    if (Is(className, TEdit::staticMetaObject))
+    if (Is(className, qtkit::Edit::staticMetaObject))
         return new AccessibleEdit(w);
     return nullptr;
 }
@@ -202,7 +202,7 @@ void InstallAccessibleFactory() {
 }
 
 bool IsAccessibleChild(const QWidget* child) {
-    return !qobject_cast<const TImage*>(child) || !child->accessibleName().isEmpty();
+    return !qobject_cast<const qtkit::Image*>(child) || !child->accessibleName().isEmpty();
 }
 
 #ifdef PATAMOKO_ATSPI

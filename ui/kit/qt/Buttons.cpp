@@ -1,4 +1,4 @@
-#include "Controls.h"
+#include "QtKit.h"
 
 #include "AutoRepeat.h"
 #include "KeyColour.h"
@@ -16,6 +16,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
+#include <memory>
+
+namespace qtkit {
 
 namespace {
 
@@ -48,16 +52,17 @@ bool ShiftCtrlOrAlt(const QKeyEvent* event) {
 
 } // namespace
 
-TButton::TButton(QWidget* parent) : TControl<QPushButton>(parent) {
+Button::Button(QWidget* parent) : Control<QPushButton>(parent) {
     setAutoDefault(false);
     setFocusPolicy(Qt::StrongFocus);
     connect(this, &QPushButton::clicked, this, [this] {
-        if (OnClick)
-            RunGuarded([this] { OnClick(this); });
+        auto* button = static_cast<TButton*>(control);
+        if (button && button->OnClick)
+            RunGuarded([button] { button->OnClick(button); });
     });
 }
 
-void TButton::keyPressEvent(QKeyEvent* event) {
+void Button::keyPressEvent(QKeyEvent* event) {
     switch (event->key()) {
     case Qt::Key_Return:
     case Qt::Key_Enter:
@@ -74,7 +79,7 @@ void TButton::keyPressEvent(QKeyEvent* event) {
             event->ignore();
             return;
         }
-        if (auto* form = qobject_cast<TForm*>(window())) {
+        if (auto* form = qobject_cast<Form*>(window())) {
             form->SelectNext(this, event->key() == Qt::Key_Right || event->key() == Qt::Key_Down);
             return;
         }
@@ -82,11 +87,11 @@ void TButton::keyPressEvent(QKeyEvent* event) {
     default:
         break;
     }
-    TControl<QPushButton>::keyPressEvent(event);
+    Control<QPushButton>::keyPressEvent(event);
 }
 
-const QImage* TPreparedBevels::Find(const QStyle& style, const QStyleOptionButton& option,
-                                    const QPaintDevice& device) const {
+const QImage* PreparedBevels::Find(const QStyle& style, const QStyleOptionButton& option,
+                                   const QPaintDevice& device) const {
     if ((option.state & ~states) || option.features != QStyleOptionButton::None ||
         option.rect != QRect(QPoint(0, 0), size) || device.devicePixelRatio() != 1.0 ||
         option.direction != Qt::LeftToRight || style.name() != this->style)
@@ -105,7 +110,7 @@ const QImage* TPreparedBevels::Find(const QStyle& style, const QStyleOptionButto
     return nullptr;
 }
 
-void TButton::paintEvent(QPaintEvent*) {
+void Button::paintEvent(QPaintEvent*) {
     QStylePainter p(this);
     QStyleOptionButton option;
     initStyleOption(&option);
@@ -126,7 +131,7 @@ void TButton::paintEvent(QPaintEvent*) {
         DrawFocusRect(p, rect().adjusted(4, 4, -4, -4));
 }
 
-TBitBtn::TBitBtn(QWidget* parent) : TButton(parent) {}
+BitBtn::BitBtn(QWidget* parent) : Button(parent) {}
 
 namespace {
 
@@ -211,7 +216,7 @@ private:
 
 } // namespace
 
-void TBitBtn::SetGlyph(const QImage& glyph) {
+void BitBtn::SetGlyph(const QImage& glyph) {
     glyph_ = glyph;
     // The glyph's key colour lets the button face show through.
     const QImage seeThrough = glyph.hasAlphaChannel() ? glyph : MaskKeyColour(glyph);
@@ -219,17 +224,74 @@ void TBitBtn::SetGlyph(const QImage& glyph) {
     setIconSize(glyph.size());
 }
 
-void TBitBtn::keyReleaseEvent(QKeyEvent* event) {
+void BitBtn::keyReleaseEvent(QKeyEvent* event) {
     const bool repeated = event->isAutoRepeat() && !KeyReleasesAreReal();
-    if (!repeated && OnKeyUp) {
+    auto* button = static_cast<TBitBtn*>(control);
+    if (!repeated && button && button->OnKeyUp) {
         uint16_t key = VirtualKeyCode(event->key(), event->modifiers(), event->nativeVirtualKey());
 #ifdef Q_OS_WIN
         // Windows' own code of the key, where the event came from it.
         if (event->nativeVirtualKey())
             key = static_cast<uint16_t>(event->nativeVirtualKey());
 #endif
-        const Qt::KeyboardModifiers shift = event->modifiers();
-        RunGuarded([&] { OnKeyUp(this, key, shift); });
+        const Qt::KeyboardModifiers mods = event->modifiers();
+        const kit::ShiftState shift{bool(mods & Qt::ShiftModifier),
+                                    bool(mods & Qt::ControlModifier), bool(mods & Qt::AltModifier)};
+        RunGuarded([&] { button->OnKeyUp(button, key, shift); });
     }
-    TButton::keyReleaseEvent(event);
+    Button::keyReleaseEvent(event);
+}
+
+namespace {
+
+// A bevel drawn at build time as the buttons' painting takes it: made once
+// for each set of bevels, which the program holds for its whole run.
+const PreparedBevels& BevelsOf(const kit::PreparedBevels& b) {
+    static std::map<const kit::PreparedBevels*, std::unique_ptr<PreparedBevels>> made;
+    std::unique_ptr<PreparedBevels>& out = made[&b];
+    if (!out) {
+        out = std::make_unique<PreparedBevels>(PreparedBevels{QString::fromLatin1(b.style),
+                                                              QSize(b.width, b.height),
+                                                              {},
+                                                              QStyle::State(int(b.states)),
+                                                              {}});
+        for (int i = 0; i < b.paletteCount; ++i)
+            out->palette.emplace_back(Qt::BrushStyle(b.palette[2 * i]), b.palette[2 * i + 1]);
+        for (int i = 0; i < b.lookCount; ++i)
+            out->looks.emplace_back(QStyle::State(int(b.looks[i].state)),
+                                    QImage(reinterpret_cast<const uchar*>(b.looks[i].pixels),
+                                           b.width, b.height, qsizetype(b.width) * 4,
+                                           QImage::Format_ARGB32_Premultiplied));
+    }
+    return *out;
+}
+
+} // namespace
+
+} // namespace qtkit
+
+using qtkit::Widget;
+
+TButton::TButton(TForm& owner)
+    : TWinControl(owner, qtkit::MakeNative<qtkit::Button>(owner, true)) {}
+
+TButton::TButton(TForm& owner, std::unique_ptr<Native> native)
+    : TWinControl(owner, std::move(native)) {}
+
+void TButton::SetCaption(const kit::Text& caption) {
+    Widget(this)->setText(QString::fromUtf8(caption));
+}
+
+void TButton::SetFont(const kit::Font& font) {
+    qtkit::ApplyFont(*Widget(this), font);
+}
+
+TBitBtn::TBitBtn(TForm& owner) : TButton(owner, qtkit::MakeNative<qtkit::BitBtn>(owner, true)) {}
+
+void TBitBtn::SetGlyph(const kit::Bitmap& glyph) {
+    Widget(this)->SetGlyph(qtkit::ImageOf(glyph));
+}
+
+void TBitBtn::SetPreparedBevels(const kit::PreparedBevels* bevels) {
+    Widget(this)->SetPreparedBevels(bevels ? &qtkit::BevelsOf(*bevels) : nullptr);
 }

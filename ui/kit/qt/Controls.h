@@ -1,8 +1,10 @@
-// The components the window is built from: pictures, labels, buttons, an
-// edit, a memo and the form, each holding only what the game uses.
+// The Qt widgets the boundary's components are (Kit.h): pictures, labels,
+// buttons, an edit, a memo and the form, each holding only what the game
+// uses. The kit's own; its tests reach them through QtKit.h.
 #pragma once
 
 #include "Guarded.h"
+#include "Kit.h"
 
 #include <QImage>
 #include <QLabel>
@@ -18,12 +20,21 @@
 #include <functional>
 #include <vector>
 
-using TNotifyEvent = std::function<void(QObject* sender)>;
-using TKeyEvent = std::function<void(QObject* sender, uint16_t& key, Qt::KeyboardModifiers shift)>;
+namespace qtkit {
+
+// The boundary's component a widget stands for, which its events name as
+// their sender; none for a widget made on its own.
+class Backlink {
+public:
+    // The form deletes its widgets before its controls: each control then
+    // knows that its widget is gone.
+    ~Backlink();
+    TControl* control = nullptr;
+};
 
 // Place, size and visibility, as the game changes them, and whether Tab
 // stops at a windowed control (it can take the focus by a click either way).
-template <class Base> class TControl : public Base {
+template <class Base> class Control : public Base, public Backlink {
 public:
     using Base::Base;
     void SetLeft(int left) { this->move(left, this->y()); }
@@ -46,27 +57,27 @@ protected:
     }
 };
 
-class TImage;
+class Image;
 
 // The drawing surface of a picture control's bitmap.
-class TCanvas {
+class Canvas {
 public:
     QRect ClipRect() const;
     // Copies sourceRect of source onto dest of this surface, scaling when
     // the sizes differ; a plain copy of the source pixels.
-    void CopyRect(const QRect& dest, TCanvas& source, const QRect& sourceRect);
+    void CopyRect(const QRect& dest, Canvas& source, const QRect& sourceRect);
 
 private:
-    friend class TImage;
-    explicit TCanvas(TImage* owner) : owner_(owner) {}
-    TImage* owner_;
+    friend class Image;
+    explicit Canvas(Image* owner) : owner_(owner) {}
+    Image* owner_;
 };
 
 // A picture made ready for display before the program runs: the pixels a
 // control paints when it draws the picture transparently or not (as
 // `transparent` says) at the size of `shown`, and how to get the picture's
 // own pixels, which nothing needs to show it.
-struct TPreparedPicture {
+struct PreparedPicture {
     QSize size; // the picture's own
     bool transparent = false;
     QImage shown; // premultiplied ARGB32 or RGB32, as the screen's pixmaps are
@@ -77,19 +88,19 @@ struct TPreparedPicture {
 // it changes (stretched, key colour masked), never while painting; a picture
 // prepared beforehand for the way the control shows it is shown as it is,
 // also one that leaves out what lies beyond its parent's edges.
-class TImage : public TControl<QWidget> {
+class Image : public Control<QWidget> {
     Q_OBJECT
 
 public:
-    explicit TImage(QWidget* parent);
+    explicit Image(QWidget* parent);
 
     void SetPicture(const QImage& picture);
-    void SetPicture(const TPreparedPicture& picture);
+    void SetPicture(const PreparedPicture& picture);
     // A prepared picture's own pixels are loaded when first asked for here.
     const QImage& Picture() const;
     // The picture's surface; a control without a picture first gets a new
     // bitmap of its own size.
-    TCanvas& Canvas();
+    qtkit::Canvas& Canvas();
 
     void SetAutoSize(bool on);
     void SetStretch(bool on);
@@ -105,7 +116,7 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    friend class TCanvas;
+    friend class qtkit::Canvas;
     void PictureChanged();
     // Whether pixels of size `shown` cover the control at size `target`, or
     // all of it that its parent shows.
@@ -115,10 +126,10 @@ private:
     QImage& Bitmap() const;
 
     mutable QImage picture_; // null until loaded while prepared_ or blank_ stands for it
-    TPreparedPicture prepared_;
+    PreparedPicture prepared_;
     QSize blank_; // a new white bitmap of this size, not made yet
     QPixmap shown_;
-    TCanvas canvas_{this};
+    qtkit::Canvas canvas_{this};
     bool autoSize_ = false;
     bool stretch_ = false;
     bool transparent_ = false;
@@ -130,11 +141,11 @@ private:
 // middle or bottom by the alignment, drawn clipped to the box. A new
 // caption repaints only where the old or the new one has ink: a label's box
 // may reach into the next one's.
-class TLabel : public TControl<QLabel> {
+class Label : public Control<QLabel> {
     Q_OBJECT
 
 public:
-    explicit TLabel(QWidget* parent);
+    explicit Label(QWidget* parent);
     void SetCaption(const QString& caption);
     QString Caption() const { return caption_; }
     // With AutoSize the label's size follows its text; its place stays.
@@ -170,7 +181,7 @@ private:
 // from here it is the style's own pixels without the style's drawing
 // (Fusion strokes its rounded frame through Qt's raster engine, which
 // starts a pool of threads for it).
-struct TPreparedBevels {
+struct PreparedBevels {
     QString style; // QStyle::name()
     QSize size;
     // The palette's brush of every role in every group, group by group.
@@ -186,61 +197,61 @@ struct TPreparedBevels {
 };
 
 // A push button: click on mouse release, Space release or the press of
-// Enter without Shift, Ctrl or Alt; the arrow keys without Alt move the
-// focus through the form's keyboard order. While it has the focus, however
-// it got it, it shows the dotted focus rectangle.
-class TButton : public TControl<QPushButton> {
+// Enter without Shift, Ctrl or Alt, which runs its control's OnClick; the
+// arrow keys without Alt move the focus through the form's keyboard order.
+// While it has the focus, however it got it, it shows the dotted focus
+// rectangle.
+class Button : public Control<QPushButton> {
     Q_OBJECT
 
 public:
-    explicit TButton(QWidget* parent);
-    TNotifyEvent OnClick;
+    explicit Button(QWidget* parent);
     // Bevels to draw instead of the style where they fit; nullptr: none.
-    void SetPreparedBevels(const TPreparedBevels* bevels) { bevels_ = bevels; }
+    void SetPreparedBevels(const PreparedBevels* bevels) { bevels_ = bevels; }
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    const TPreparedBevels* bevels_ = nullptr;
+    const PreparedBevels* bevels_ = nullptr;
 };
 
 // A button showing a picture (its glyph) centred on the face.
-class TBitBtn : public TButton {
+class BitBtn : public Button {
     Q_OBJECT
 
 public:
-    explicit TBitBtn(QWidget* parent);
+    explicit BitBtn(QWidget* parent);
     // A glyph with an alpha channel is shown as it is (made see-through
     // ahead, as the prepared glyphs are); one without has its key colour
     // left out here. Masking again would drop a masked glyph's black too.
     void SetGlyph(const QImage& glyph);
     const QImage& Glyph() const { return glyph_; }
-    // Called on every key release but auto-repeated ones (a held key acts
-    // once, when let go), before the button's own handling of the key.
-    TKeyEvent OnKeyUp;
 
 protected:
+    // Every key release but auto-repeated ones (a held key acts once, when
+    // let go) runs its control's OnKeyUp, before the button's own handling
+    // of the key.
     void keyReleaseEvent(QKeyEvent* event) override;
 
 private:
     QImage glyph_;
 };
 
-class TEdit : public TControl<QLineEdit> {
+class Edit : public Control<QLineEdit> {
     Q_OBJECT
 
 public:
-    explicit TEdit(QWidget* parent);
+    explicit Edit(QWidget* parent);
 };
 
 // A read-only text with word wrap and an always-present vertical scroll bar.
-class TMemo : public TControl<QPlainTextEdit> {
+class Memo : public Control<QPlainTextEdit> {
     Q_OBJECT
 
 public:
-    explicit TMemo(QWidget* parent);
+    explicit Memo(QWidget* parent);
     void SetLines(const QStringList& lines);
     QStringList Lines() const;
 
@@ -253,16 +264,11 @@ private:
 };
 
 // A top-level window of fixed client size.
-class TForm : public QWidget {
+class Form : public QWidget {
     Q_OBJECT
 
 public:
-    TForm();
-
-    TNotifyEvent OnCreate;
-    // Runs OnCreate once the whole layout is built; an escaping exception
-    // is shown and the form is still made.
-    void DoCreate();
+    Form();
 
     // The windowed controls in keyboard order. Tab visits only the tab
     // stops; SelectNext also reaches the other controls that can take the
@@ -276,3 +282,5 @@ protected:
 private:
     std::vector<QWidget*> keyboardOrder_;
 };
+
+} // namespace qtkit

@@ -2,14 +2,14 @@
 
 namespace {
 
-std::function<void(const QString&)>& ExceptionBox() {
-    static std::function<void(const QString&)> box;
+std::function<void(const kit::Text&)>& ExceptionBox() {
+    static std::function<void(const kit::Text&)> box;
     return box;
 }
 
 } // namespace
 
-void SetExceptionBox(std::function<void(const QString& message)> box) {
+void SetExceptionBox(std::function<void(const kit::Text& message)> box) {
     ExceptionBox() = std::move(box);
 }
 
@@ -19,10 +19,10 @@ void ShowEscapedException(std::exception_ptr escaped) {
     } catch (const EAbort&) {
     } catch (const std::exception& e) {
         if (ExceptionBox())
-            ExceptionBox()(QString::fromUtf8(e.what()));
+            ExceptionBox()(e.what());
     } catch (...) {
         if (ExceptionBox())
-            ExceptionBox()(QString());
+            ExceptionBox()({});
     }
 }
 

@@ -3,7 +3,7 @@
 // application object provides the box.
 #pragma once
 
-#include <QString>
+#include "Kit.h"
 
 #include <exception>
 #include <functional>
@@ -24,4 +24,4 @@ void RunGuarded(const std::function<void()>& handler);
 // The exception box: shows an escaped exception's message (empty for one
 // that is no std::exception). Until one is set, escaped exceptions are
 // dropped.
-void SetExceptionBox(std::function<void(const QString& message)> box);
+void SetExceptionBox(std::function<void(const kit::Text& message)> box);

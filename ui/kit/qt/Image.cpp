@@ -1,17 +1,21 @@
-#include "Controls.h"
+#include "QtKit.h"
 
 #include "KeyColour.h"
 
 #include <QPaintEvent>
 #include <QPainter>
 
-QRect TCanvas::ClipRect() const {
+#include <memory>
+
+namespace qtkit {
+
+QRect Canvas::ClipRect() const {
     return QRect(QPoint(0, 0), owner_->PictureSize());
 }
 
-void TCanvas::CopyRect(const QRect& dest, TCanvas& source, const QRect& sourceRect) {
-    TImage& to = *owner_;
-    const TImage& from = *source.owner_;
+void Canvas::CopyRect(const QRect& dest, Canvas& source, const QRect& sourceRect) {
+    Image& to = *owner_;
+    const Image& from = *source.owner_;
     const QRect whole(QPoint(0, 0), to.PictureSize());
     if (dest == whole && sourceRect == whole && QRect(QPoint(0, 0), from.PictureSize()) == whole) {
         // A whole picture onto a whole picture of its size: share the pixels
@@ -40,27 +44,27 @@ void TCanvas::CopyRect(const QRect& dest, TCanvas& source, const QRect& sourceRe
     to.PictureChanged();
 }
 
-TImage::TImage(QWidget* parent) : TControl<QWidget>(parent) {}
+Image::Image(QWidget* parent) : Control<QWidget>(parent) {}
 
-void TImage::SetPicture(const QImage& picture) {
+void Image::SetPicture(const QImage& picture) {
     picture_ = picture;
     prepared_ = {};
     blank_ = {};
     PictureChanged();
 }
 
-void TImage::SetPicture(const TPreparedPicture& picture) {
+void Image::SetPicture(const PreparedPicture& picture) {
     picture_ = QImage();
     prepared_ = picture;
     blank_ = {};
     PictureChanged();
 }
 
-const QImage& TImage::Picture() const {
+const QImage& Image::Picture() const {
     return Bitmap();
 }
 
-QImage& TImage::Bitmap() const {
+QImage& Image::Bitmap() const {
     if (picture_.isNull()) {
         if (prepared_.load) {
             picture_ = prepared_.load();
@@ -72,7 +76,7 @@ QImage& TImage::Bitmap() const {
     return picture_;
 }
 
-QSize TImage::PictureSize() const {
+QSize Image::PictureSize() const {
     if (!picture_.isNull())
         return picture_.size();
     if (prepared_.load)
@@ -80,7 +84,7 @@ QSize TImage::PictureSize() const {
     return blank_.isEmpty() ? QSize(0, 0) : blank_;
 }
 
-TCanvas& TImage::Canvas() {
+Canvas& Image::Canvas() {
     // The new bitmap is made when it is first drawn on or read: the cells'
     // are replaced whole by a copy right away.
     if (PictureSize().isEmpty())
@@ -88,22 +92,22 @@ TCanvas& TImage::Canvas() {
     return canvas_;
 }
 
-void TImage::SetAutoSize(bool on) {
+void Image::SetAutoSize(bool on) {
     autoSize_ = on;
     PictureChanged();
 }
 
-void TImage::SetStretch(bool on) {
+void Image::SetStretch(bool on) {
     stretch_ = on;
     PictureChanged();
 }
 
-void TImage::SetTransparent(bool on) {
+void Image::SetTransparent(bool on) {
     transparent_ = on;
     PictureChanged();
 }
 
-void TImage::PictureChanged() {
+void Image::PictureChanged() {
     const QSize own = PictureSize();
     showsPrepared_ = false;
     if (own.isEmpty()) {
@@ -130,7 +134,7 @@ void TImage::PictureChanged() {
     update();
 }
 
-bool TImage::Covers(QSize shown, QSize target) const {
+bool Image::Covers(QSize shown, QSize target) const {
     if (shown == target)
         return true;
     // Or all of it that lies inside the parent, where it is ever seen.
@@ -140,14 +144,14 @@ bool TImage::Covers(QSize shown, QSize target) const {
     return QRect(pos(), shown).contains(QRect(pos(), target) & parent->rect());
 }
 
-void TImage::moveEvent(QMoveEvent* event) {
-    TControl<QWidget>::moveEvent(event);
+void Image::moveEvent(QMoveEvent* event) {
+    Control<QWidget>::moveEvent(event);
     // Moved, a picture cut at the parent's edge may no longer cover it.
     if (!shown_.isNull() && shown_.size() != (stretch_ ? size() : PictureSize()))
         PictureChanged();
 }
 
-void TImage::paintEvent(QPaintEvent* event) {
+void Image::paintEvent(QPaintEvent* event) {
     if (shown_.isNull())
         return;
     // Rectangle by rectangle, each under a clip of just itself: under the
@@ -159,4 +163,66 @@ void TImage::paintEvent(QPaintEvent* event) {
         p.setClipRect(r);
         p.drawPixmap(r.topLeft(), shown_, r);
     }
+}
+
+// The pixels of a bitmap as an image over them, not copied: kept alive by
+// the bitmap's owner, or embedded.
+QImage ImageOf(const kit::Bitmap& b) {
+    const QImage::Format format = b.format == kit::PixelFormat::Argb32Premultiplied
+                                      ? QImage::Format_ARGB32_Premultiplied
+                                      : QImage::Format_RGB32;
+    const auto* bits = reinterpret_cast<const uchar*>(b.pixels);
+    const qsizetype stride = qsizetype(b.width) * 4;
+    if (!b.keep)
+        return QImage(bits, b.width, b.height, stride, format);
+    return QImage(
+        bits, b.width, b.height, stride, format,
+        [](void* keep) { delete static_cast<std::shared_ptr<const void>*>(keep); },
+        new std::shared_ptr<const void>(b.keep));
+}
+
+} // namespace qtkit
+
+using qtkit::Widget;
+
+kit::Rect TCanvas::ClipRect() const {
+    const QRect r = Widget(&owner_)->Canvas().ClipRect();
+    return {r.left(), r.top(), r.left() + r.width(), r.top() + r.height()};
+}
+
+void TCanvas::CopyRect(const kit::Rect& dest, TCanvas& source, const kit::Rect& sourceRect) {
+    Widget(&owner_)->Canvas().CopyRect(
+        QRect(dest.left, dest.top, dest.Width(), dest.Height()), Widget(&source.owner_)->Canvas(),
+        QRect(sourceRect.left, sourceRect.top, sourceRect.Width(), sourceRect.Height()));
+}
+
+TImage::TImage(TForm& owner) : TControl(owner, qtkit::MakeNative<qtkit::Image>(owner, false)) {}
+
+void TImage::SetPicture(const kit::PreparedPicture& picture) {
+    qtkit::PreparedPicture prepared{QSize(picture.size.width, picture.size.height),
+                                    picture.transparent,
+                                    qtkit::ImageOf(picture.shown),
+                                    {}};
+    if (picture.original)
+        prepared.load = [original = picture.original] { return qtkit::ImageOf(original()); };
+    else // nothing better to stand for the picture's own pixels
+        prepared.load = [shown = prepared.shown] { return shown; };
+    Widget(this)->SetPicture(prepared);
+}
+
+TCanvas& TImage::Canvas() {
+    Widget(this)->Canvas();
+    return canvas_;
+}
+
+void TImage::SetAutoSize(bool on) {
+    Widget(this)->SetAutoSize(on);
+}
+
+void TImage::SetStretch(bool on) {
+    Widget(this)->SetStretch(on);
+}
+
+void TImage::SetTransparent(bool on) {
+    Widget(this)->SetTransparent(on);
 }

@@ -1,12 +1,16 @@
 // Key identities of the toolkit as the game's virtual-key codes.
 #pragma once
 
+#include "Kit.h"
+
 #include <Qt>
 
 #include <cstdint>
 
-inline constexpr uint16_t VK_NUMPAD0 = 0x60;
-inline constexpr uint16_t VK_NUMPAD1 = 0x61;
+#ifndef VK_NUMPAD0 // unless the Windows API's own are in sight
+using kit::VK_NUMPAD0;
+using kit::VK_NUMPAD1;
+#endif
 
 // The virtual-key code of a key: keypad digits (NumLock on) 0x60..0x69,
 // main-row digits 0x30..0x39, letters 0x41..0x5A, the navigation keys the

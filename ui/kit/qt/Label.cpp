@@ -1,4 +1,4 @@
-#include "Controls.h"
+#include "QtKit.h"
 
 #include <QAccessible>
 #include <QFontMetrics>
@@ -10,6 +10,8 @@
 #include <cmath>
 #include <tuple>
 #include <utility>
+
+namespace qtkit {
 
 namespace {
 
@@ -39,12 +41,12 @@ std::pair<int, int> TextCellRows(const QFont& font) {
 
 } // namespace
 
-TLabel::TLabel(QWidget* parent) : TControl<QLabel>(parent) {
+Label::Label(QWidget* parent) : Control<QLabel>(parent) {
     setTextFormat(Qt::PlainText);
     std::tie(ascent_, descent_) = TextCellRows(font());
 }
 
-const TLabel::Shaped& TLabel::Shape() const {
+const Label::Shaped& Label::Shape() const {
     if (!shaped_.valid || shaped_.caption != caption_ || shaped_.font != font()) {
         const QFontMetrics fm(font());
         shaped_ = {caption_, font(), fm.horizontalAdvance(caption_), fm.boundingRect(caption_),
@@ -53,7 +55,7 @@ const TLabel::Shaped& TLabel::Shape() const {
     return shaped_;
 }
 
-QPoint TLabel::Baseline(int advance) const {
+QPoint Label::Baseline(int advance) const {
     const int cell = ascent_ + descent_;
     const Qt::Alignment a = alignment();
     const int left = a & Qt::AlignRight     ? width() - advance
@@ -65,7 +67,7 @@ QPoint TLabel::Baseline(int advance) const {
     return {left, top + ascent_};
 }
 
-QRect TLabel::Inked() const {
+QRect Label::Inked() const {
     if (caption_.isEmpty())
         return {};
     const Shaped& s = Shape();
@@ -73,7 +75,7 @@ QRect TLabel::Inked() const {
     return s.ink.translated(Baseline(s.advance)).adjusted(-1, -1, 1, 1) & rect();
 }
 
-void TLabel::SetCaption(const QString& caption) {
+void Label::SetCaption(const QString& caption) {
     if (caption == caption_)
         return;
     const QRect before = Inked();
@@ -86,19 +88,19 @@ void TLabel::SetCaption(const QString& caption) {
     }
 }
 
-void TLabel::SetAutoSize(bool on) {
+void Label::SetAutoSize(bool on) {
     autoSize_ = on;
     FitText();
 }
 
-void TLabel::FitText() {
+void Label::FitText() {
     // The size of the text cell, as wide as the text's advance.
     if (autoSize_)
         resize(Shape().advance, ascent_ + descent_);
 }
 
-void TLabel::changeEvent(QEvent* event) {
-    TControl<QLabel>::changeEvent(event);
+void Label::changeEvent(QEvent* event) {
+    Control<QLabel>::changeEvent(event);
     if (event->type() == QEvent::FontChange) {
         std::tie(ascent_, descent_) = TextCellRows(font());
         FitText();
@@ -106,9 +108,54 @@ void TLabel::changeEvent(QEvent* event) {
     }
 }
 
-void TLabel::paintEvent(QPaintEvent*) {
+void Label::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setFont(font());
     p.setPen(palette().color(QPalette::WindowText));
     p.drawText(Baseline(Shape().advance), caption_);
+}
+
+} // namespace qtkit
+
+using qtkit::Widget;
+
+// Flush left at the top, as the old platform's labels start.
+TLabel::TLabel(TForm& owner) : TControl(owner, qtkit::MakeNative<qtkit::Label>(owner, false)) {
+    Widget(this)->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+}
+
+void TLabel::SetCaption(const kit::Text& caption) {
+    Widget(this)->SetCaption(QString::fromUtf8(caption));
+}
+
+kit::Text TLabel::Caption() const {
+    return Widget(this)->Caption().toStdString();
+}
+
+void TLabel::SetFont(const kit::Font& font) {
+    qtkit::ApplyFont(*Widget(this), font);
+}
+
+void TLabel::SetAlignment(kit::HAlign alignment) {
+    qtkit::Label& w = *Widget(this);
+    const Qt::Alignment h = alignment == kit::HAlign::Right    ? Qt::AlignRight
+                            : alignment == kit::HAlign::Center ? Qt::AlignHCenter
+                                                               : Qt::AlignLeft;
+    w.setAlignment(h | (w.alignment() & Qt::AlignVertical_Mask));
+}
+
+void TLabel::SetLayout(kit::VAlign layout) {
+    qtkit::Label& w = *Widget(this);
+    const Qt::Alignment v = layout == kit::VAlign::Bottom   ? Qt::AlignBottom
+                            : layout == kit::VAlign::Center ? Qt::AlignVCenter
+                                                            : Qt::AlignTop;
+    w.setAlignment((w.alignment() & Qt::AlignHorizontal_Mask) | v);
+}
+
+void TLabel::SetTransparent(bool on) {
+    Widget(this)->setAutoFillBackground(!on);
+}
+
+void TLabel::SetAutoSize(bool on) {
+    Widget(this)->SetAutoSize(on);
 }

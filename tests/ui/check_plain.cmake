@@ -1,0 +1,35 @@
+# Fails if a file of the window (FILES) includes a Qt header or a header of
+# one of the kits in KITS (their folders' own; Kit.h and ScaleRule.h lie
+# above them), or names anything of Qt's: Q and a capital (QImage),
+# Q_ (Q_OBJECT), Qt::, qt (qtkit), q and a capital (qRgb), Qt's own
+# integer and helper names. Comments are left out of the look for names.
+cmake_minimum_required(VERSION 3.20)
+file(GLOB kit_headers ${KITS}/*/*.h)
+set(kit_names "")
+foreach(h ${kit_headers})
+    get_filename_component(name ${h} NAME)
+    list(APPEND kit_names ${name})
+endforeach()
+
+set(qt_name "(^|[^A-Za-z0-9_])(Q[A-Z]|Q_[A-Z]|Qt::|qt|q[A-Z]|q(u?int[0-9]*|sizetype|real|putenv|getenv|unsetenv)([^A-Za-z0-9_]|$))")
+set(failed "")
+foreach(f ${FILES})
+    file(STRINGS ${f} lines)
+    foreach(line IN LISTS lines)
+        if(line MATCHES "^[ \t]*#[ \t]*include[ \t]*[<\"]([^>\"]+)[>\"]")
+            set(header ${CMAKE_MATCH_1})
+            get_filename_component(header_name ${header} NAME)
+            if(header MATCHES "^(Q|q|private/)" OR header_name IN_LIST kit_names)
+                string(APPEND failed "\n  ${f}: ${line}")
+            endif()
+            continue()
+        endif()
+        string(REGEX REPLACE "//.*$" "" code "${line}")
+        if(code MATCHES "${qt_name}")
+            string(APPEND failed "\n  ${f}: ${line}")
+        endif()
+    endforeach()
+endforeach()
+if(failed)
+    message(FATAL_ERROR "The window speaks to Qt, not only to Kit.h:${failed}")
+endif()

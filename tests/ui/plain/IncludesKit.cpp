@@ -1,0 +1,2 @@
+// Fixture: a window file that includes a kit's own header.
+#include "QtKit.h"

@@ -1,0 +1,2 @@
+// Fixture: a window file that includes a Qt header.
+#include <QString>
