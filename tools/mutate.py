@@ -51,13 +51,13 @@ MUTANTS = [
      "p.drawImage(dest, pixels, sourceRect);",
      "p.drawImage(dest, pixels, QRect(QPoint(0, 0), sourceRect.size()));",
      "CopyRect takes its pixels from the source's corner, not its rectangle"),
-    ("notice-without-the-box", "ui/Unit1.cpp",
-     ['#include "Unit1.h"\n', '#include "Unit1.h"\n#include <QMessageBox>\n'],
-     ["    Application->MessageBox(QString::fromUtf8(text.data(), qsizetype(text.size())),\n"
-      "                            QString::fromUtf8(caption.data(), qsizetype(caption.size())));",
-      "    QMessageBox box(QMessageBox::NoIcon, QString::fromUtf8(caption.data(), qsizetype(caption.size())),\n"
-      "                    QString::fromUtf8(text.data(), qsizetype(text.size())), QMessageBox::Ok, Form1);\n"
-      "    box.exec();"],
+    ("notice-without-the-box", "ui/kit/qt/Application.cpp",
+     ["#include <QLocale>\n", "#include <QLocale>\n#include <QMessageBox>\n"],
+     ["    return ShowNoticeBox(QString::fromUtf8(text), QString::fromUtf8(caption),\n"
+      "                         native_->MainWindow());",
+      "    QMessageBox box(QMessageBox::NoIcon, QString::fromUtf8(caption), QString::fromUtf8(text),\n"
+      "                    QMessageBox::Ok, native_->MainWindow());\n"
+      "    return box.exec();"],
      "the game's notice a plain Qt box, not the system's message box"),
     ("readme-stage-count", "README.md", "all 30 stages", "all 31 stages",
      "a count of the stages in the README that the table does not have"),
@@ -75,11 +75,13 @@ MUTANTS = [
     ("place-clamp-far-edge", "ui/kit/ScaleRule.cpp",
      "return std::clamp(wanted, low, high - length);", "return std::max(wanted, low);",
      "a window kept inside at the top and left only"),
-    ("place-not-applied", "ui/Layout.cpp",
-     "    form.move(PlaceOnScreen(QPoint(Window.origin.left, Window.origin.top),\n"
-     "                            QSize(Window.clientWidth, Window.clientHeight)));",
-     "    form.move(Window.origin.left, Window.origin.top);",
+    ("place-not-applied", "ui/kit/qt/Form.cpp",
+     "widget->move(PlaceOnScreen(QPoint(origin->x, origin->y), widget->size()));",
+     "widget->move(origin->x, origin->y);",
      "the stored place used whatever the screen"),
+    ("place-before-size", "ui/kit/qt/Form.cpp",
+     "    if (native_->origin)\n        native_->Place();\n", "",
+     "a form sized after it was placed kept a place where it no longer fits"),
     ("place-ignores-ratio", "ui/kit/qt/Scale.cpp",
      "const kit::Size outer{int(client.width() * ratio) + FrameRoom.width,",
      "const kit::Size outer{client.width() + FrameRoom.width,",
@@ -165,8 +167,8 @@ MUTANTS = [
      "shortcut->setContext(Qt::ApplicationShortcut);", "shortcut->setContext(Qt::WindowShortcut);",
      "Return does not close a notice after a click on the game window"),
     # -- the game's rules and keys
-    ("keypad-off-by-one", "ui/Unit1.cpp", "static_cast<uint16_t>(Key - VK_NUMPAD1)",
-     "static_cast<uint16_t>(Key - VK_NUMPAD0)", "keypad 1 does what 2 should"),
+    ("keypad-off-by-one", "ui/Unit1.cpp", "static_cast<uint16_t>(Key - kit::VK_NUMPAD1)",
+     "static_cast<uint16_t>(Key - kit::VK_NUMPAD0)", "keypad 1 does what 2 should"),
     ("keypad-too-wide", "ui/Unit1.cpp", "if (index >= KeypadOps.size())", "if (index > KeypadOps.size())",
      "keypad 7 reads past the table"),
     ("keypad-swapped-turns", "core/Puzzle.h", "    {Op::Turn, TurnCCW},\n    {Op::Move, DirUp},\n    {Op::Turn, TurnCW},",
