@@ -36,11 +36,12 @@ public:
 
 // How the program meets the screen, before Qt starts.
 void SetUpDisplay() {
-    // The scale's rounding is set with the scale settings' checks
-    // (CheckScaleSettings, in SessionStart). Under Wayland, through XWayland where there is one:
-    // there the window opens at its stored place and its frame has the buttons it asks for, where
-    // Qt's own Wayland title bar draws a maximise button on every window. A platform chosen by hand
-    // stays chosen.
+    // (The scale's rounding is set with the scale settings' checks, in
+    // SessionStart.)
+    // Under Wayland, through XWayland where there is one: there the window
+    // opens at its stored place and its frame has the buttons it asks for,
+    // where Qt's own Wayland title bar draws a maximise button on every
+    // window. A platform chosen by hand stays chosen.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") &&
         !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") && !qEnvironmentVariableIsEmpty("DISPLAY"))
         qputenv("QT_QPA_PLATFORM", "xcb;wayland");
