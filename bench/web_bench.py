@@ -56,6 +56,11 @@ def load_once(url):
         page = Page(browser)
         page.load(url, timeout=30)
         ms = page.evaluate("performance.getEntriesByName('kit-first-frame')[0].startTime")
+        # The game's page tells how many of its pictures that frame lacked:
+        # a frame without all of them is no complete one.
+        missing = page.evaluate("document.documentElement.dataset.kitMissing")
+        if missing not in (None, "0"):
+            raise RuntimeError("%s: the first frame lacked %s pictures" % (url, missing))
         time.sleep(SETTLE)
         own, rss = private_kib(renderer_of_page(browser))
         page.close()

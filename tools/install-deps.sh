@@ -18,10 +18,11 @@ test_locales=(ja_JP.UTF-8 ja_JP.EUC-JP)
 windows_pkgs=(g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix libz-mingw-w64-dev zlib1g-dev googletest
   wine wine64 nsis)
 
-# The browser build: emscripten (the pictures are prepared by the Linux
-# build, hence its packages too); its tests: Chromium, driven through the
-# DevTools protocol by python3-websocket, and Pillow for the pixels.
-web_pkgs=(emscripten python3)
+# The browser build: emscripten, and jsdom to write the page's first
+# window (the pictures are prepared by the Linux build, hence its packages
+# too); its tests: Chromium, driven through the DevTools protocol by
+# python3-websocket, and Pillow for the pixels.
+web_pkgs=(emscripten node-jsdom python3)
 web_test_pkgs=(chromium python3-websocket python3-pil fonts-ipafont-gothic)
 
 sudo=()

@@ -23,7 +23,8 @@ from PIL import Image, ImageChops  # noqa: E402
 
 from webharness import SiteTestCase, run_unittests  # noqa: E402
 from webpage import (  # noqa: E402
-    ax_nodes, box, centre, focused, form_rect, named_ax, rect, shown, window_shot)
+    ax_nodes, box, centre, check_window_taken_over, focused, form_rect, named_ax, rect, shown,
+    window_shot)
 
 TOOLS = {}
 TITLE = "ぱたもこ　サンプルバージョン"
@@ -94,6 +95,67 @@ class Load(SiteTestCase):
         self.assertEqual(caption(page, "Stage"), "1")
         self.assertEqual(caption(page, "Te"), "0/1")
         self.assertEqual(focused(page), "BotLeft")  # the keypad works without a click
+
+    def test_window_taken_over(self):
+        check_window_taken_over(self, differing)
+
+    def test_shown_before_the_program(self):
+        # Where the page shows its window itself (the scale the program
+        # works out is the device's ratio), the program, run, changes
+        # nothing of what is seen, focused or in the accessibility tree
+        # but for its first announcement; elsewhere the program shows it.
+        for scale, width, height, early, program_scale in (
+                (1, 800, 600, True, "1"), (2, 800, 600, True, "2"),
+                (1.5, 800, 600, False, "2"), (2, 600, 400, False, "1")):
+            with self.subTest(scale=scale, width=width, height=height):
+                page = self.open(device_scale=scale, width=width, height=height,
+                                 hold="*patamoko.js")
+                if early:
+                    page.wait("performance.getEntriesByName('kit-first-frame').length > 0")
+                    self.assertEqual(
+                        page.evaluate("document.documentElement.dataset.kitMissing"), "0")
+                    before = window_shot(page), focused(page), named_ax(ax_nodes(page))
+                page.settle()
+                self.assertIsNone(page.evaluate("document.documentElement.dataset.kitReady"))
+                self.assertEqual(page.evaluate(
+                    "getComputedStyle(document.querySelector('.kit-form')).visibility"),
+                    "visible" if early else "hidden")
+                page.release()
+                page.settle()
+                self.assertEqual(page.evaluate("document.documentElement.dataset.kitScale"),
+                                 program_scale)
+                if early:
+                    self.assertEqual(page.evaluate(
+                        "[...document.querySelectorAll('.kit-live')].map((l) => l.textContent)"
+                        ".join('')"), "第1面。0手目、規定は1手。枠は左上。")
+                    page.evaluate("document.querySelectorAll('.kit-live').forEach((l) =>"
+                                  " { l.textContent = ''; })")
+                    page.settle()
+                    after = window_shot(page), focused(page), named_ax(ax_nodes(page))
+                    self.assertIsNone(differing(before[0], after[0]))
+                    self.assertEqual(before[1:], after[1:])
+                    self.assertEqual(before[1], "BotLeft")
+                self.assertEqual(page.console(), [])
+                page.close()
+
+    def test_keys_before_the_program(self):
+        # Keypad keys and Tab pressed on the page's window before the
+        # program runs are the program's, in order, once it does.
+        name, frame = next((n, f) for n, f in linux_frames() if n.startswith("key"))
+        page = self.open(hold="*patamoko.js")
+        page.wait("performance.getEntriesByName('kit-first-frame').length > 0")
+        for k in name[3:]:
+            page.key("Numpad%s" % k)
+        page.key("Tab")
+        self.assertIsNone(page.evaluate("document.documentElement.dataset.kitReady"))
+        self.assertEqual(focused(page), "BotLeft")
+        page.release()
+        page.settle()
+        shot = window_shot(page)
+        for r in (BOARD, GOAL, BANNER):
+            self.assertIsNone(differing(region(shot, r), region(frame, r)), r)
+        self.assertEqual(focused(page), TAB_STOPS[1])
+        self.assertEqual(page.console(), [])
 
     def test_scales(self):
         start = linux_frame("start")

@@ -16,7 +16,8 @@ from PIL import Image, ImageChops  # noqa: E402
 
 from webharness import SiteTestCase, run_unittests  # noqa: E402
 from webpage import (  # noqa: E402
-    ax_nodes, box, centre, focused, form_rect, named_ax, picture, rect, shown, window_shot)
+    ax_nodes, box, centre, check_window_taken_over, focused, form_rect, named_ax, picture, rect,
+    shown, window_shot)
 
 TITLE = "キットの見本　ぱたもこ"
 CAPTION = "キットの見本"
@@ -45,6 +46,7 @@ def composite(site, layers, region):
 
 
 class Load(SiteTestCase):
+    maxDiff = None
     def test_page(self):
         page = self.open()
         self.assertEqual(page.console(), [])
@@ -63,6 +65,9 @@ class Load(SiteTestCase):
         self.assertEqual(page.evaluate("document.documentElement.dataset.kitMissing"), "0")
         # The first tab stop has the focus without a click.
         self.assertEqual(focused(page), "Left")
+
+    def test_window_taken_over(self):
+        check_window_taken_over(self, differing)
 
 
 class Scale(SiteTestCase):

@@ -96,3 +96,56 @@ def named_ax(nodes):
     """(role, name, description) of the tree's named nodes."""
     return [(n["role"], n["name"], n["description"]) for n in nodes
             if n["name"] and not n["ignored"]]
+
+
+# Run before the page's own scripts: keeps the window the page holds once
+# parsed, before the program has run, as window.pagesWindow; `remove`
+# takes it out then, so that the program makes every element itself.
+def pages_window(remove):
+    return """
+document.addEventListener('readystatechange', function () {
+  if (document.readyState !== 'interactive') return;
+  window.pagesWindow = document.querySelector('#kit-window > .kit-form');
+  if (%s && window.pagesWindow) window.pagesWindow.remove();
+});
+""" % ("true" if remove else "false")
+
+
+def outline(page, selector="body"):
+    """The element's tree as data: each element's tag, attributes, inline
+    style properties and value, each text node's text; in document order,
+    whatever order the attributes and properties were set in."""
+    return page.evaluate("""(() => {
+      const of = (n) => {
+        if (n.nodeType === Node.TEXT_NODE) return n.data;
+        if (n.nodeType !== Node.ELEMENT_NODE) return null;
+        const attrs = {}, style = {};
+        for (const a of n.attributes) if (a.name !== 'style') attrs[a.name] = a.value;
+        for (let i = 0; i < n.style.length; ++i)
+          style[n.style[i]] = n.style.getPropertyValue(n.style[i]);
+        return {tag: n.tagName, attrs, style, value: n.value === undefined ? null : n.value,
+                kids: [...n.childNodes].map(of).filter((k) => k !== null)};
+      };
+      return of(document.querySelector('%s'));
+    })()""" % selector)
+
+
+def check_window_taken_over(test, differing):
+    """The page holds the program's first window as the site was built; the
+    program, started, takes those very elements over and leaves them as it
+    leaves those it makes itself, in the page's elements and its pixels."""
+    pages = []
+    for remove in (False, True):
+        page = test.open(first=pages_window(remove))
+        test.assertEqual(page.console(), [])
+        # One page at a time: a page behind another makes no frames.
+        pages.append((page.evaluate(
+            "!!window.pagesWindow && document.querySelectorAll('.kit-form').length === 1 &&"
+            " document.querySelector('.kit-form') === window.pagesWindow"),
+            outline(page), window_shot(page)))
+        page.close()
+    (taken, taken_outline, taken_shot), (made, made_outline, made_shot) = pages
+    test.assertTrue(taken)
+    test.assertFalse(made)
+    test.assertEqual(taken_outline, made_outline)
+    test.assertIsNone(differing(taken_shot, made_shot))

@@ -56,6 +56,21 @@ class Page:
         self.cdp.send("Page.navigate", {"url": url})
         self.wait(ready, timeout)
 
+    def hold(self, pattern):
+        """Requests for addresses matching `pattern` wait until release()."""
+        self.cdp.send("Fetch.enable", {"patterns": [{"urlPattern": pattern}]})
+
+    def release(self, ready="document.documentElement.dataset.kitReady === '1'", timeout=20):
+        """Lets the held requests (and any made meanwhile) go on, until `ready`."""
+        for e in list(self.cdp.events):
+            if e.get("method") == "Fetch.requestPaused":
+                try:
+                    self.cdp.send("Fetch.continueRequest", {"requestId": e["params"]["requestId"]})
+                except BrowserError:
+                    pass  # gone on already
+        self.cdp.send("Fetch.disable")  # and any paused since go on too
+        self.wait(ready, timeout)
+
     def evaluate(self, expression, await_promise=False):
         answer = self.cdp.send("Runtime.evaluate", {
             "expression": expression, "returnByValue": True, "awaitPromise": await_promise})

@@ -26,14 +26,25 @@ class SiteTestCase(unittest.TestCase):
         cls.browser.close()
         cls._serving.__exit__(None, None, None)
 
-    def open(self, device_scale=None, width=800, height=600, focused=True):
-        """A new page of the site, loaded, its first frame made."""
+    def open(self, device_scale=None, width=800, height=600, focused=True, first=None,
+             hold=None):
+        """A new page of the site, loaded, its first frame made; `first`: a
+        script run in the page before any of its own. `hold`: the address
+        pattern of the program's script, held back (page.release lets it
+        come): the page is then as it stands, parsed, before the program
+        runs."""
         page = Page(self.browser)
         self.addCleanup(page.close)
         page.set_scale(device_scale or self.device_scale, width, height)
         # A headless page has no window to have the focus; a player's has.
         page.cdp.send("Emulation.setFocusEmulationEnabled", {"enabled": focused})
-        page.load(self.url)
+        if first:
+            page.cdp.send("Page.addScriptToEvaluateOnNewDocument", {"source": first})
+        if hold:
+            page.hold(hold)
+            page.load(self.url, ready="document.readyState !== 'loading'")
+        else:
+            page.load(self.url)
         page.settle()
         return page
 

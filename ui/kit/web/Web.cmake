@@ -14,16 +14,26 @@ add_link_options(-fexceptions)
 
 set(patamoko_web_dir ${CMAKE_CURRENT_LIST_DIR})
 
+# Node.js and Debian's jsdom (node-jsdom) make each site's page at build
+# time (snapshot.js).
+find_program(PATAMOKO_NODE NAMES nodejs node REQUIRED)
+set(PATAMOKO_NODE_MODULES /usr/share/nodejs CACHE PATH "Where node finds jsdom")
+if(NOT EXISTS ${PATAMOKO_NODE_MODULES}/jsdom)
+    message(FATAL_ERROR "jsdom is missing from ${PATAMOKO_NODE_MODULES}: install node-jsdom "
+                        "(make web does)")
+endif()
+
 # Makes `target` (an executable linking patamoko_kit) the site in `site`:
-# index.html, the script, the wasm and pictures/. The page asks for the
-# script, the wasm and every picture at once, so that all come in while
-# it is parsed (PRELOAD: the pictures' names, all the prepared pictures if
-# none are named). Asyncify instruments only the functions that can be on
-# the stack when a notice waits: the kit's own (below) and the program's,
-# named in ASYNC_PATH as the wasm names them (demangled, '*' for any run
-# of characters).
+# index.html, the script, the wasm and pictures/. The page holds the
+# program's first window, which it shows with no more than itself, and
+# runs the program after; the script holds the pictures (PICTURES: their
+# names, all the prepared pictures if none are named) as data: addresses,
+# none fetched on its own. Asyncify instruments only the functions that
+# can be on the stack when a notice waits: the kit's own (below) and the
+# program's, named in ASYNC_PATH as the wasm names them (demangled, '*'
+# for any run of characters).
 function(patamoko_web_site target)
-    cmake_parse_arguments(PARSE_ARGV 1 arg "" "SITE" "ASYNC_PATH;PRELOAD")
+    cmake_parse_arguments(PARSE_ARGV 1 arg "" "SITE" "ASYNC_PATH;PICTURES")
     set(async ${CMAKE_CURRENT_BINARY_DIR}/${target}-async-path.txt)
     # The kit's part: the two events, the notice, and the std::function
     # calls between them and the program's handlers.
@@ -45,23 +55,40 @@ function(patamoko_web_site target)
     set(PAGE_SCRIPT ${target}.js)
     set(PAGE_WASM ${target}.wasm)
     # By default every prepared picture.
-    if(NOT arg_PRELOAD)
+    if(NOT arg_PICTURES)
         file(STRINGS ${PATAMOKO_WEB_PICTURES}/pictures.txt files)
         foreach(file IN LISTS files)
             get_filename_component(name ${file} NAME_WE)
-            list(APPEND arg_PRELOAD ${name})
+            list(APPEND arg_PICTURES ${name})
         endforeach()
     endif()
-    set(PAGE_PRELOADS "")
-    foreach(name IN LISTS arg_PRELOAD)
-        string(APPEND PAGE_PRELOADS "<link rel=\"preload\" as=\"image\" href=\"pictures/${name}.png\">\n")
+    set(held)
+    foreach(name IN LISTS arg_PICTURES)
+        list(APPEND held ${PATAMOKO_WEB_PICTURES}/pictures/${name}.png)
     endforeach()
+    set(pictures_js ${CMAKE_CURRENT_BINARY_DIR}/${target}-pictures.js)
+    add_custom_command(OUTPUT ${pictures_js}
+        COMMAND ${PATAMOKO_NODE} ${patamoko_web_dir}/pictures.js ${pictures_js} ${held}
+        DEPENDS ${patamoko_web_dir}/pictures.js ${held}
+        COMMENT "The pictures of ${target} as data: addresses"
+        VERBATIM)
+    add_custom_target(${target}-pictures DEPENDS ${pictures_js})
+    add_dependencies(${target} ${target}-pictures)
+    target_link_options(${target} PRIVATE "SHELL:--pre-js ${pictures_js}")
+    set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${pictures_js})
+    # The page with the program's first window in it, as the program made
+    # it under jsdom (snapshot.js): shown by the browser before the
+    # program runs, taken over by the program once it does.
     set(page ${CMAKE_CURRENT_BINARY_DIR}/${target}-page.html)
     configure_file(${patamoko_web_dir}/page.html.in ${page} @ONLY)
     add_custom_command(OUTPUT ${arg_SITE}/index.html
-        COMMAND ${CMAKE_COMMAND} -E copy ${page} ${arg_SITE}/index.html
-        DEPENDS ${page}
+        COMMAND ${CMAKE_COMMAND} -E env NODE_PATH=${PATAMOKO_NODE_MODULES}
+                ${PATAMOKO_NODE} ${patamoko_web_dir}/snapshot.js ${page}
+                ${arg_SITE}/${target}.js ${arg_SITE}/${target}.wasm ${arg_SITE}/index.html
+        DEPENDS ${page} ${target} ${patamoko_web_dir}/snapshot.js
+        COMMENT "The page of ${target} with its first window"
         VERBATIM)
+    # The files too: the icons, and those the page does not hold.
     set(site_files ${arg_SITE}/index.html)
     file(GLOB pictures ${PATAMOKO_WEB_PICTURES}/pictures/*.png)
     foreach(picture IN LISTS pictures)

@@ -5,14 +5,16 @@
 // kit_key_up. Nothing here knows the game.
 //
 // The page (page.html.in) brings the styles, the window's place
-// (#kit-window), the box (#kit-box) and the live region (#kit-live).
+// (#kit-window), the box (#kit-box), the live regions (.kit-live) and the
+// showing of a window (kitShow, kitAlign, kitHeld); pictures.js, at the
+// script's start, the prepared pictures (kitPictures).
 
 var LibraryKit = {
   $Kit: {
     // Component and form elements by the id the C++ half holds.
     nodes: [null],
-    // Bitmaps by id: {width, height, url} for a prepared picture (the file
-    // the browser fetches and decodes), {width, height, canvas} for one
+    // Bitmaps by id: {width, height, url} for a prepared picture (a data:
+    // address or the file, decoded by the browser), {width, height, canvas} for one
     // made at run time. `ready` settles when its pixels can be read.
     bitmaps: [null],
     prepared: {},
@@ -25,6 +27,37 @@ var LibraryKit = {
     boxes: [],
     box: null,
     liveToggle: false,
+
+    // Each kind of control's element and class (kit_control_create).
+    kinds: [['div', 'kit-image'], ['div', 'kit-label'], ['button', 'kit-button'],
+      ['button', 'kit-button kit-bitbtn'], ['input', 'kit-edit'], ['textarea', 'kit-memo']],
+
+    // The page's own element for the control the program makes next, if it
+    // is of that kind. The program makes its window as it did when the
+    // page was made; where it does not, the rest of the page's goes, and
+    // its controls are made anew from there.
+    takeMade: function (form, kind) {
+      var made = form.kitMade;
+      if (!made || !made.length) return null;
+      var node = made[0];
+      var want = Kit.kinds[kind];
+      var classes = node.className.split(' ').filter(function (c) {
+        return c !== 'kit-opaque';
+      }).join(' ');
+      if (node.tagName.toLowerCase() !== want[0] || classes !== want[1]) {
+        Kit.dropMade(form);
+        return null;
+      }
+      made.shift();
+      return node;
+    },
+
+    dropMade: function (form) {
+      (form.kitMade || []).forEach(function (node) {
+        form.removeChild(node);
+      });
+      form.kitMade = null;
+    },
 
     add: function (item, list) {
       list.push(item);
@@ -184,8 +217,15 @@ var LibraryKit = {
     // prepared picture (the browser keeps its pixels once for all), a canvas
     // for pixels made at run time.
     show: function (node) {
-      var b = Kit.bitmaps[node.kitBitmap];
+      // A hidden control holds no picture until it is shown: the page
+      // holds none that is not seen, and the first frame waits for none.
+      // (A picture the page has loaded shows at once when it is.)
       var shown = node.firstChild;
+      if (node.hidden) {
+        if (shown) node.removeChild(shown);
+        return;
+      }
+      var b = Kit.bitmaps[node.kitBitmap];
       var el;
       if (!b) {
         if (shown) node.removeChild(shown);
@@ -207,12 +247,13 @@ var LibraryKit = {
       } else if (b.canvas) {
         el = b.canvas;
       } else {
-        el = shown && shown.kitUrl === b.url ? shown : document.createElement('img');
         // The picture's file is decoded once (b.ready); an element of the
-        // same address shows it from the browser's memory at once.
-        if (el.kitUrl !== b.url) {
+        // same address shows it from the browser's memory at once (the
+        // page's own, too, which is loading it already).
+        var same = shown && shown.tagName === 'IMG' && shown.getAttribute('src') === b.url;
+        el = same ? shown : document.createElement('img');
+        if (!same) {
           el.alt = '';
-          el.kitUrl = b.url;
           el.src = b.url;
         }
       }
@@ -258,17 +299,9 @@ var LibraryKit = {
       frame.style.width = form.kitWidth * k + 'px';
       frame.style.height = form.kitHeight * k + 'px';
       form.style.zoom = k === 1 ? '' : String(k);
-      // On whole device pixels, wherever the page puts the window: a
-      // picture's pixels then are whole squares of the screen's. (Where
-      // the device's ratio is no whole number, Chromium's layout in 64ths
-      // of a CSS pixel can leave an edge a device pixel off.) Measured
-      // once the frame is laid out anyway, not forcing a layout now.
-      requestAnimationFrame(function () {
-        frame.style.left = frame.style.top = '0px';
-        var at = frame.getBoundingClientRect();
-        frame.style.left = -(at.left * dpr - Math.floor(at.left * dpr)) / dpr + 'px';
-        frame.style.top = -(at.top * dpr - Math.floor(at.top * dpr)) / dpr + 'px';
-      });
+      // On whole device pixels (the page's kitAlign), measured once the
+      // frame is laid out anyway, not forcing a layout now.
+      requestAnimationFrame(kitAlign);
       document.documentElement.dataset.kitScale = String(scale);
     },
 
@@ -387,17 +420,23 @@ var LibraryKit = {
 
   kit_form_create__deps: ['$Kit'],
   kit_form_create: function () {
-    var form = document.createElement('div');
+    // The main form takes over the window the page holds already, if any
+    // (made when the site was built, snapshot.js), and its controls one by
+    // one as the program makes them again.
+    var made = !Kit.form && document.querySelector('#kit-window > .kit-form');
+    var form = made || document.createElement('div');
     form.className = 'kit-form';
     form.setAttribute('role', 'application');
     form.kitWindowed = [];
     form.kitCount = 0;
     form.kitWidth = 0;
     form.kitHeight = 0;
-    // Laid out but not seen until it is shown with all its pictures.
-    form.style.visibility = 'hidden';
+    form.kitMade = made ? [].slice.call(made.children) : null;
+    // Laid out but not seen until it is shown with all its pictures (the
+    // page's window is so already, or shown by the page meanwhile).
+    if (!made) form.style.visibility = 'hidden';
     form.addEventListener('keydown', Kit.onFormKeyDown);
-    document.getElementById('kit-window').appendChild(form);
+    if (!made) document.getElementById('kit-window').appendChild(form);
     if (!Kit.form) {
       Kit.form = form;
       Kit.setUpBox();
@@ -423,7 +462,7 @@ var LibraryKit = {
     form.setAttribute('aria-label', text);
     if (form === Kit.form) {
       var shown = document.getElementById('kit-caption');
-      if (shown) shown.textContent = text;
+      if (shown && shown.textContent !== text) shown.textContent = text;
     }
   },
 
@@ -433,31 +472,47 @@ var LibraryKit = {
     form.style.fontFamily = UTF8ToString(family);
     form.style.fontSize = size + 'px';
     form.style.color = UTF8ToString(colour);
+    // The live regions' words are laid out too, unseen: in the window's
+    // font they need none that the window does not (the page's default
+    // would be looked for, and its fallbacks, for them alone).
+    if (form === Kit.form) {
+      [].forEach.call(document.querySelectorAll('.kit-live'), function (live) {
+        live.style.fontFamily = form.style.fontFamily;
+        live.style.fontSize = form.style.fontSize;
+      });
+    }
   },
 
-  // Shows the main form once its pictures are decoded and copied, so that
-  // the first frame is complete; then the first tab stop has the focus.
+  // Shows the main form once its pictures are loaded and copied, so that
+  // the first frame is complete, the first tab stop with the focus (the
+  // page's kitShow; the page may have shown its own window so already).
+  // Then what the player did on the page's window meanwhile is the
+  // program's.
   kit_form_show__deps: ['$Kit'],
   kit_form_show: function (id) {
     var form = Kit.nodes[id];
     var pending = Kit.pending;
     Kit.pending = [];
+    Kit.dropMade(form); // what the program did not make again
     Kit.applyScale();
     Kit.watchScale();
     window.addEventListener('resize', Kit.applyScale);
+    var first = Kit.keyboardOrder(form).filter(function (node) {
+      return Kit.canFocus(node) && node.kitTabStop;
+    })[0];
+    form.kitWindowed.forEach(function (node) {
+      node.toggleAttribute('data-kit-first', node === first);
+    });
     Promise.all(pending).then(function () {
-      form.style.visibility = '';
-      if (!Kit.blocked) Kit.step(form, null, true, true);
-      requestAnimationFrame(function () {
-        // The frame that shows it is being made now, with every picture:
-        // how many are not there yet is told for the tests.
-        performance.mark('kit-first-frame');
-        var missing = [].filter.call(form.querySelectorAll('img'), function (img) {
-          return img.getAttribute('src') && !(img.complete && img.naturalWidth);
-        });
-        document.documentElement.dataset.kitMissing = String(missing.length);
-        document.documentElement.dataset.kitReady = '1';
+      return kitShow(form);
+    }).then(function () {
+      var held = kitHeld || [];
+      kitHeld = null;
+      held.forEach(function (e) {
+        var Kind = e.type === 'click' ? MouseEvent : KeyboardEvent;
+        e.target.dispatchEvent(new Kind(e.type, e.init));
       });
+      document.documentElement.dataset.kitReady = '1';
     });
   },
 
@@ -473,20 +528,19 @@ var LibraryKit = {
   kit_control_create__deps: ['$Kit'],
   kit_control_create: function (formId, kind) {
     var form = Kit.nodes[formId];
-    var node;
+    var node = Kit.takeMade(form, kind);
+    var made = !!node;
+    if (!made) {
+      node = document.createElement(Kit.kinds[kind][0]);
+      node.className = Kit.kinds[kind][1];
+    }
     if (kind === 0) {
-      node = document.createElement('div');
-      node.className = 'kit-image';
       node.setAttribute('aria-hidden', 'true');
     } else if (kind === 1) {
-      node = document.createElement('div');
-      node.className = 'kit-label';
-      node.appendChild(document.createElement('span'));
+      if (!made) node.appendChild(document.createElement('span'));
     } else if (kind === 2 || kind === 3) {
-      node = document.createElement('button');
       node.type = 'button';
-      node.className = kind === 3 ? 'kit-button kit-bitbtn' : 'kit-button';
-      node.appendChild(document.createElement(kind === 3 ? 'img' : 'span'));
+      if (!made) node.appendChild(document.createElement(kind === 3 ? 'img' : 'span'));
       if (kind === 3) {
         node.firstChild.alt = '';
         node.firstChild.className = 'kit-glyph';
@@ -494,13 +548,9 @@ var LibraryKit = {
       }
       Kit.makeButton(node);
     } else if (kind === 4) {
-      node = document.createElement('input');
       node.type = 'text';
-      node.className = 'kit-edit';
       node.spellcheck = false;
     } else {
-      node = document.createElement('textarea');
-      node.className = 'kit-memo';
       node.spellcheck = false;
       node.wrap = 'soft';
     }
@@ -515,7 +565,7 @@ var LibraryKit = {
       node.tabIndex = 0;
       form.kitWindowed.push(node);
     }
-    form.appendChild(node);
+    if (!made) form.appendChild(node);
     var id = Kit.add(node, Kit.nodes);
     node.kitId = id;
     return id;
@@ -562,6 +612,7 @@ var LibraryKit = {
     if (node.hidden === hide) return;
     var focused = hide && node.contains(document.activeElement);
     node.hidden = hide;
+    if (node.kitBitmap !== undefined) Kit.show(node);
     // A control that is hidden gives the focus up to the next one.
     if (focused && Kit.form) Kit.step(Kit.form, node, true, true);
   },
@@ -573,8 +624,8 @@ var LibraryKit = {
     var node = Kit.nodes[id];
     var value = UTF8ToString(text);
     var attr = ['data-name', 'title', 'aria-label', 'aria-description'][which];
-    if (value) node.setAttribute(attr, value);
-    else node.removeAttribute(attr);
+    if (!value) node.removeAttribute(attr);
+    else if (node.getAttribute(attr) !== value) node.setAttribute(attr, value);
     // A named picture is one to assistive technology; the others are
     // decoration.
     if (which === 2 && node.className === 'kit-image') {
@@ -607,9 +658,13 @@ var LibraryKit = {
   kit_control_set_caption: function (id, text) {
     var node = Kit.nodes[id];
     var value = UTF8ToString(text);
+    // The same text again (the page's own window taken over) leaves the
+    // element as it is laid out.
     if (node.tagName === 'INPUT' || node.tagName === 'TEXTAREA') {
-      node.value = value; // shown from its start until the player scrolls
-    } else {
+      // Its own text too (the default value), which the page then holds.
+      if (node.defaultValue !== value) node.defaultValue = value;
+      if (node.value !== value) node.value = value; // shown from its start until the player scrolls
+    } else if (node.firstChild.textContent !== value) {
       node.firstChild.textContent = value;
     }
   },
@@ -638,20 +693,20 @@ var LibraryKit = {
     Kit.nodes[id].readOnly = !!on;
   },
 
-  // A prepared picture: its file, fetched and decoded by the browser.
+  // A prepared picture: the script's copy or its file, decoded by the browser.
   kit_bitmap_prepared__deps: ['$Kit'],
   kit_bitmap_prepared: function (name, width, height) {
     var key = UTF8ToString(name);
     if (Kit.prepared[key]) return Kit.prepared[key];
-    var url = 'pictures/' + key + '.png';
-    var early = typeof kitEarly === 'object' && kitEarly[url];
-    var image = early ? early.image : new Image();
-    if (!early) image.src = url;
+    // The script's own copy, else the file.
+    var url = kitPictures[key] || 'pictures/' + key + '.png';
+    var image = new Image();
+    image.src = url;
     var b = {width: width, height: height, url: url, image: image};
     // Loaded is enough: the browser decodes a picture where it first
     // draws it, without waiting a frame for it as decode() does.
-    b.ready = Kit.waitFor((early ? early.ready : kitLoaded(image)).catch(function () {
-      console.error('The picture ' + url + ' cannot be shown');
+    b.ready = Kit.waitFor(kitLoaded(image).then(function () {
+      if (!image.naturalWidth) console.error('The picture ' + key + ' cannot be shown');
     }));
     var id = Kit.add(b, Kit.bitmaps);
     Kit.prepared[key] = id;
@@ -738,11 +793,8 @@ var LibraryKit = {
     }
     img.style.width = b.width + 'px';
     img.style.height = b.height + 'px';
-    if (b.url) {
-      img.src = b.url;
-    } else {
-      img.src = b.canvas.toDataURL();
-    }
+    var url = b.url || b.canvas.toDataURL();
+    if (img.getAttribute('src') !== url) img.src = url;
   },
 
   kit_set_title: function (title) {
