@@ -9,7 +9,7 @@ build_pkgs=(g++ make cmake ninja-build qt6-base-dev qt6-base-private-dev libgl-d
 test_pkgs=(libgtest-dev python3 xvfb openbox numlockx desktop-file-utils appstream
   binutils-mingw-w64-x86-64 clang-format dpkg-dev file dbus-daemon dbus-x11 python3-pil lintian
   librsvg2-bin python3-xlib at-spi2-core python3-pyatspi icewm x11-xserver-utils locales
-  weston xwayland qt6-wayland kwin-x11 valgrind)
+  weston xwayland qt6-wayland kwin-x11 valgrind sway mutter)
 # The Japanese sessions the tests run the game in, as locale(1) names them.
 test_locales=(ja_JP.UTF-8 ja_JP.EUC-JP)
 

@@ -6,8 +6,9 @@ a manual page whose controls are the README's), and nothing else; the README,
 the manual page and the metainfo state the stage table's count and its
 special-piece stages (--stage-count, --special-stages "12, 21 and 29",
 from core/StageFacts.cmake). The installed program
-is started on Qt's offscreen platform and must still be running after a
-moment.
+opens its window on an X session of the harness (--harness, the folder of
+the xharness package) and ends with 0 when closed, and refuses Qt's
+offscreen platform, which would show the player nothing, with one line.
 
 Usage: check_install.py --cmake PATH --build-dir DIR --app-id ID
                         --version V --title TEXT --maker TEXT --homepage URL
@@ -16,6 +17,7 @@ Usage: check_install.py --cmake PATH --build-dir DIR --app-id ID
                         --desktop-file-validate PATH --readme README.md
                         --deb-version V --release-date YYYY-MM-DD --rsvg-convert PATH
                         --source-dir DIR --stage-count N --special-stages TEXT
+                        --harness DIR
 """
 
 import argparse
@@ -27,7 +29,6 @@ import stat
 import subprocess
 import sys
 import tempfile
-import time
 import xml.etree.ElementTree as ET
 
 sys.dont_write_bytecode = True
@@ -301,6 +302,9 @@ def check_stage_facts(root, readme, app_id, count, special):
     for name, text in texts.items():
         for phrase in ("there are %s stages" % count, "stages %s hold a special piece" % special):
             check(phrase in flat(text), "%s does not say %r" % (name, phrase))
+        # Every other count of the stages it gives too ("all 30 stages").
+        counts = set(re.findall(r"\b(\d+) stages\b", flat(text)))
+        check(counts <= {str(count)}, "%s counts the stages as %s, not %s" % (name, sorted(counts), count))
     path = os.path.join(root, "usr/share/metainfo/%s.metainfo.xml" % app_id)
     if os.path.exists(path):
         items = [flat(li.text) for li in ET.parse(path).getroot().findall("description/ul/li")]
@@ -316,19 +320,27 @@ def check_validate_tree(appstreamcli, root):
     check(not findings, "appstreamcli validate-tree: %s" % findings)
 
 
-def check_starts(root):
+def check_starts(root, harness):
+    exe = os.path.join(root, pkgcheck.GAMES_DIR, "patamoko")
     with tempfile.TemporaryDirectory(prefix="patamoko-home-") as home:
         runtime = os.path.join(home, "runtime")
         os.mkdir(runtime, 0o700)
         env = dict(os.environ, QT_QPA_PLATFORM="offscreen", HOME=home, XDG_RUNTIME_DIR=runtime)
-        proc = subprocess.Popen([os.path.join(root, pkgcheck.GAMES_DIR, "patamoko")], env=env, cwd=home,
-                                stdout=subprocess.PIPE, stderr=subprocess.PIPE)
-        time.sleep(1.5)
-        code = proc.poll()
-        if code is None:
-            proc.terminate()
-        _out, err = proc.communicate(timeout=10)
-    check(code is None, "the installed program ended at once (exit %s): %s" % (code, err.decode(errors="replace")))
+        r = subprocess.run([exe], env=env, cwd=home, capture_output=True, timeout=10)
+    err = r.stderr.decode(errors="replace")
+    check(r.returncode == 1 and err.startswith('patamoko: QT_QPA_PLATFORM="offscreen" refused:')
+          and err.count("\n") == 1,
+          "the installed program on the offscreen platform: exit %s, %r" % (r.returncode, err))
+    sys.path.insert(0, harness)
+    from xharness import XSession  # noqa: E402
+    with XSession() as xs:
+        app = xs.start([exe])
+        win = app.window(timeout=20)
+        geo = win.geometry()
+        check((geo.width, geo.height) == (580, 409), "client area %dx%d" % (geo.width, geo.height))
+        xs.wait_focus(win, timeout=10)
+        xs.alt_f4()
+        check(app.wait_exit(10) == 0, "the installed program did not end with 0 when closed")
 
 
 def main():
@@ -336,7 +348,7 @@ def main():
     for opt in ("--cmake", "--build-dir", "--app-id", "--version", "--title", "--maker", "--homepage", "--ico",
                 "--screenshot", "--icon-sizes", "--appstreamcli", "--desktop-file-validate", "--readme",
                 "--deb-version", "--release-date", "--rsvg-convert", "--source-dir", "--stage-count",
-                "--special-stages"):
+                "--special-stages", "--harness"):
         ap.add_argument(opt, required=True)
     args = ap.parse_args()
     for tool, package in ((args.appstreamcli, "appstream"), (args.desktop_file_validate, "desktop-file-utils"),
@@ -360,7 +372,7 @@ def main():
         check_documents(root, args.readme, args.deb_version, args.release_date)
         check_stage_facts(root, args.readme, args.app_id, args.stage_count, args.special_stages)
         check_validate_tree(args.appstreamcli, root)
-        check_starts(root)
+        check_starts(root, args.harness)
 
     return pkgcheck.finish("install tree OK: %d files, icons %s"
                            % (len(pkgcheck.expected_files(args.app_id, sizes)), sizes))

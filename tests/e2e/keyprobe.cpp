@@ -17,8 +17,8 @@
 //   notice-closed
 //
 // It runs on the game's application object, whose boxes it shows: releasing
-// the key N while the button has the focus opens the game's notice
-// 「クリアー」, titled "メッセージ". The application object asks the server
+// the key N while the button has the focus opens the game's clear notice,
+// its text and caption the core's. The application object asks the server
 // for detectable auto-repeat; the probe gives it up again unless told to
 // keep it, so that what Qt makes of plain X auto-repeat shows.
 //
@@ -29,6 +29,7 @@
 //                                "detectable-autorepeat=0|1" (supported)
 
 #include "Kit.h"
+#include "Puzzle.h"
 
 #include <QApplication>
 #include <QIcon>
@@ -112,7 +113,8 @@ protected:
             auto* ke = static_cast<QKeyEvent*>(e);
             logKey("release", ke);
             if (ke->key() == Qt::Key_N && !ke->isAutoRepeat()) {
-                Application->MessageBox("クリアー", "メッセージ");
+                Application->MessageBox(kit::Text(patamoko::NoticeClear),
+                                        kit::Text(patamoko::NoticeCaption));
                 emitLine(QStringLiteral("notice-closed"));
                 return true;
             }

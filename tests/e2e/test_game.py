@@ -224,9 +224,9 @@ class GameTest(SessionTestCase):
             self.assertIn("modal", notice.net_wm_state())
         self.xs.wait_focus(notice, timeout=10)
 
-    def painted(self, notice, timeout=10.0):
+    def painted(self, notice):
         """The notice's picture once it has been painted and holds still."""
-        return notice.painted(timeout)
+        return notice.painted()
 
     def ensure_stage1(self):
         """Start the class's game again unless it is on stage 1, unsolved,

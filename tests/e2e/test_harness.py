@@ -12,11 +12,13 @@ import os
 import re
 import sys
 import tempfile
+import threading
 import time
 import unittest
 from unittest import mock
 
 import PIL.Image
+import Xlib.display
 from Xlib import X
 
 sys.dont_write_bytecode = True  # keep the source folder clean
@@ -288,6 +290,29 @@ class ProbeSession(SessionTestCase):
         start = self.app.mark()
         self.xs.double_click(self.win, *BUTTON_CENTRE)
         wait_until(lambda: self.app.lines[start:].count("clicked") == 2, 5, what="two clicks")
+
+    def test_pointer_move_outlasts_another_clients_grab(self):
+        """A pointer move while another client holds a grab that confines
+        the pointer to a window (weston's x11 backend does so from a press
+        until it has handled the release) ends where it was sent once the
+        grab is gone."""
+        with mock.patch.dict(os.environ, {"XAUTHORITY": self.xs.env["XAUTHORITY"]}):
+            other = Xlib.display.Display(self.xs.display)
+        try:
+            g = self.win.geometry()
+            self.xs.move_pointer(g.x + 100, g.y + 100)
+            grab = other.create_resource_object("window", self.win.id).grab_pointer(
+                False, 0, X.GrabModeAsync, X.GrabModeAsync, self.win.id, X.NONE, X.CurrentTime)
+            other.sync()
+            self.assertEqual(grab, X.GrabSuccess)
+            timer = threading.Timer(0.3, lambda: (other.ungrab_pointer(X.CurrentTime), other.sync()))
+            timer.start()
+            outside = (g.x - 20, g.y - 20)
+            self.xs.move_pointer(*outside)
+            timer.join()
+            self.assertEqual(self.xs.pointer(), outside)
+        finally:
+            other.close()
 
     # -- screenshots
 

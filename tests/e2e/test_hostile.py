@@ -85,7 +85,8 @@ class Scales(unittest.TestCase):
                   ("QT_SCREEN_SCALE_FACTORS", "0.5;2",
                    self.NOT_A_SCALE % 'QT_SCREEN_SCALE_FACTORS="0.5;2"', 1),
                   ("QT_FONT_DPI", "1000", "", 1),
-                  ("QT_SCALE_FACTOR", "1.5", "", 1),
+                  ("QT_SCALE_FACTOR", "1.4", "", 1),
+                  ("QT_SCALE_FACTOR", "1.5", "", 2),  # halves up
                   ("QT_SCALE_FACTOR", "2", "", 2)]
         with XSession(width=1280, height=1024) as xs:
             size, base, code, err = start_and_close(self, xs, [GAME])
@@ -105,7 +106,11 @@ class Scales(unittest.TestCase):
 
 class Screens(unittest.TestCase):
     """A 192 dpi desktop on a 1024x768 screen gets the window at 1x, as the
-    doubled one would run off the screen; an 8-bit display gets one line
+    doubled one would run off the screen; a 2x request gets 2x exactly
+    where the doubled window fits with room for the frame (16x48) and 1x
+    with one line a pixel short of it; a screen smaller than the window
+    gets it in its top-left corner, one that lacks room only at the
+    window's place the nearest place inside; an 8-bit display gets one line
     and exit code 1; a 16-bit one the window, without a word."""
 
     def test_192_dpi_on_1024x768(self):
@@ -116,6 +121,30 @@ class Screens(unittest.TestCase):
             xs.run_tool(["xrdb", "-merge", path])
             size, _, code, err = start_and_close(self, xs, [GAME])
             self.assertEqual((size, code, err), (CLIENT, 0, ""))
+
+    DOES_NOT_FIT = ('patamoko: QT_SCALE_FACTOR="2" ignored: at 2x the window does not fit the '
+                    "screen's %dx%d pixels; using 1x")
+
+    def test_size_and_place_by_screen(self):
+        # (screen, QT_SCALE_FACTOR, ratio, outer top-left corner, line)
+        cases = [((1176, 866), "2", 2, (0, 0), ""),
+                 ((1175, 866), "2", 1, (193, 132), self.DOES_NOT_FIT % (1175, 866)),
+                 ((1176, 865), "2", 1, (193, 132), self.DOES_NOT_FIT % (1176, 865)),
+                 ((1170, 850), "2", 1, (193, 132), self.DOES_NOT_FIT % (1170, 850)),
+                 ((320, 240), None, 1, (0, 0), ""),
+                 ((700, 600), None, 1, (104, 132), ""),
+                 ((800, 500), None, 1, (193, 43), "")]
+        for screen, factor, ratio, corner, line in cases:
+            with self.subTest(screen=screen, scale=factor), XSession(width=screen[0], height=screen[1]) as xs:
+                game = xs.start([GAME], env={"QT_SCALE_FACTOR": factor})
+                win = game.window(timeout=20)
+                xs.wait_focus(win, timeout=10)
+                g = win.geometry()
+                self.assertEqual((g.width, g.height), (CLIENT[0] * ratio, CLIENT[1] * ratio))
+                self.assertEqual(win.outer_origin(), corner)
+                xs.alt_f4()
+                self.assertEqual(game.wait_exit(10), 0)
+                self.assertEqual(game.stderr_text(), line)
 
     def test_8_bit_display(self):
         with XSession(width=1024, height=768, depth=8) as xs:

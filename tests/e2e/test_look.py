@@ -64,18 +64,6 @@ def ink_columns(img, rows, background):
     return (min(cols), max(cols)) if cols else None
 
 
-def painted(win, timeout=10.0):
-    """A window's picture once it has been painted and holds still."""
-    last = []
-
-    def stable():
-        img = win.screenshot()
-        same = bool(last) and not differences(img, last[0]) and len(img.colours()) > 2
-        last[:] = [img]
-        return img if same else None
-    return wait_until(stable, timeout, 0.05, "%r to be painted" % win)
-
-
 def green(rgb):
     r, g, b = rgb
     return g >= r + 10 and g >= b + 20
@@ -140,12 +128,13 @@ class LookTest(unittest.TestCase):
     def shot(self):
         return self.win.screenshot()
 
-    def wait_shot(self, predicate, what, timeout=10.0):
-        """Screenshots of the game until predicate(picture) holds; that picture."""
+    def wait_shot(self, predicate, what):
+        """Screenshots of the game, each time something was drawn, until
+        predicate(picture) holds; that picture."""
         def check():
             img = self.shot()
             return img if predicate(img) else None
-        return wait_until(check, timeout, 0.05, what)
+        return self.xs.wait_drawn(check, what=what)
 
     def wait_start(self):
         return self.wait_shot(lambda img: screen.frame_positions(img) == [7], "the frame at its start")
@@ -157,7 +146,8 @@ class LookTest(unittest.TestCase):
         bars = []
         for title in (caption, "\u3000"):
             probe, win = self.launch([PROBE, "--title", title])
-            bars.append(title_bar(self.xs, win))
+            # Active, and nothing drawn while it is taken.
+            bars.append(self.xs.wait_drawn(lambda: title_bar(self.xs, win), still=True))
             probe.terminate()
         self.xs.wait_focus(self.win, timeout=10)
         drawn = differences(*bars)
@@ -182,9 +172,9 @@ class NoticeChecks:
             wait_until(notice.frame_extents, 10, 0.05, "the notice to be framed")
             self.assertEqual(notice.transient_for, self.win)
             self.assertIn("modal", notice.net_wm_state())
-            bar = wait_until(lambda: find(template, title_bar(self.xs, notice)) and title_bar(self.xs, notice),
-                             5, 0.1, "the caption drawn whole")
-            self.assertIsNotNone(find(template, bar))
+            # Looked for each time the window manager has drawn something.
+            self.xs.wait_drawn(lambda: find(template, title_bar(self.xs, notice)) is not None,
+                               what="the caption drawn whole")
 
             # What the window manager is asked for: no minimise, no maximise
             # (icewm abides by it; openbox adds both buttons to every window).
@@ -202,7 +192,7 @@ class NoticeChecks:
             border = max(1, notice.frame_extents()[0])
             self.assertLessEqual(abs((f.x + f.width / 2) - (n.x + n.width / 2)), border, (f, n))
 
-            inside = painted(notice)
+            inside = notice.painted()
             background = inside.pixel(2, 2)
             text_rows = range(4, inside.height // 2)
             left, right = ink_columns(inside, text_rows, background)
@@ -252,7 +242,7 @@ class FocusRectangle(LookTest):
     def test_focus_rectangle(self):
         botleft = screen.button_rect("BotLeft")
         self.wait_start()
-        at_start = painted(self.win)  # the focus's first paint included
+        at_start = self.win.painted()  # the focus's first paint included
         self.xs.tap("Right")  # BotLeft -> BitBtn1
         after_arrow = self.wait_shot(lambda img: differences(img.crop(*botleft), at_start.crop(*botleft)),
                                      "the focus to leave BotLeft")
@@ -264,7 +254,7 @@ class FocusRectangle(LookTest):
         self.xs.click(self.win, *button1)
         self.xs.move_pointer(0, 0)  # nothing hovered
         self.wait_shot(lambda img: screen.frame_positions(img) == [7], "the memo hidden")
-        after_click = painted(self.win)
+        after_click = self.win.painted()
         self.check_cue(after_click, after_arrow, screen.BUTTON1, "Button1 after a click")
         self.check_cue(after_arrow, after_click, screen.button_rect("BitBtn1"), "BitBtn1 after the click elsewhere")
 
@@ -297,10 +287,11 @@ class Keys(LookTest):
 
 class Scale(unittest.TestCase):
     """The client area in fixed pixels whatever the desktop's text size:
-    580x409 at 96 to 143 dpi, an exact 2x enlargement at 192 dpi."""
+    the whole-number scale nearest the desktop's, halves up: 580x409 at 96
+    to 143 dpi, an exact 2x enlargement from 144 dpi (150 %) on."""
 
     def test_client_size_by_dpi(self):
-        for dpi, ratio in ((120, 1), (144, 1), (192, 2)):
+        for dpi, ratio in ((120, 1), (143, 1), (144, 2), (192, 2)):
             # Room for the doubled window at its doubled place: X gives no
             # image of a window that is partly off the screen.
             with self.subTest(dpi=dpi), XSession(width=2048, height=1536) as xs:

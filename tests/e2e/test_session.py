@@ -1,13 +1,16 @@
 """The game in the sessions a newcomer may have: no window system at all, no
 D-Bus session bus, no runtime directory.
 
-Usage: test_session.py --game PATH/patamoko [NoDisplay|NoSessionBus|BusInRuntimeDir|LostRuntimeDir]
+Usage: test_session.py --game PATH/patamoko
+       [NoDisplay|NoSessionBus|RuntimeDirectory|FailedStarts|FallBack|BusInRuntimeDir|
+        LostRuntimeDir]
 """
 
 import os
 import re
 import resource
 import shutil
+import signal
 import statistics
 import subprocess
 import sys
@@ -45,7 +48,12 @@ def allow_core_files():
 
 class NoDisplay(unittest.TestCase):
     """Without a usable window system the game says what is missing in one
-    line and exits with 1: no abort, no core file, nothing written."""
+    line and exits with 1: no abort, no core file, nothing written. So it
+    does where Qt's platform starts but finds no screen (linuxfb without a
+    frame buffer), and where QT_QPA_PLATFORM names a platform that shows
+    the player nothing or lets the network in, also as a fall-back; what
+    the line quotes from the environment has its control characters
+    escaped."""
 
     def run_game(self, env):
         with tempfile.TemporaryDirectory(prefix="e2e-nodisplay-") as root:
@@ -70,11 +78,37 @@ class NoDisplay(unittest.TestCase):
              {"QT_QPA_PLATFORM": "wayland", "WAYLAND_DISPLAY": "wayland-e2e-none"},
              'cannot start the window system "wayland" (QT_QPA_PLATFORM); ' + HINT),
         ]
+        refused = ('QT_QPA_PLATFORM="%s" refused: the window system "%s" %s; '
+                   "unset it, or set it to xcb or wayland")
+        nothing, network = "shows the player no window", "lets anyone on the network watch and play"
+        cases += [
+            ("offscreen", {"QT_QPA_PLATFORM": "offscreen"}, refused % ("offscreen", "offscreen", nothing)),
+            ("minimal", {"QT_QPA_PLATFORM": "minimal"}, refused % ("minimal", "minimal", nothing)),
+            ("vnc", {"QT_QPA_PLATFORM": "vnc"}, refused % ("vnc", "vnc", network)),
+            ("vnc on a port", {"QT_QPA_PLATFORM": "vnc:port=5999"}, refused % ("vnc:port=5999", "vnc", network)),
+            ("offscreen after a dead display", {"QT_QPA_PLATFORM": "xcb;offscreen", "DISPLAY": display},
+             refused % ("xcb;offscreen", "offscreen", nothing)),
+            ("vnc after a dead display", {"QT_QPA_PLATFORM": "xcb;vnc", "DISPLAY": display},
+             refused % ("xcb;vnc", "vnc", network)),
+            ("a frame buffer that is none", {"QT_QPA_PLATFORM": "linuxfb:fb=/dev/null"},
+             re.compile(r'cannot start the window system "linuxfb:fb=/dev/null" \(QT_QPA_PLATFORM\): [^\n]+')),
+            ("control characters in DISPLAY", {"DISPLAY": "\x1b[31m:9\x07"},
+             'cannot open the display "\\x1b[31m:9\\x07" (DISPLAY); ' + HINT),
+            ("control characters in QT_QPA_PLATFORM", {"QT_QPA_PLATFORM": "wayland:\x1b]0;x\x07"},
+             'cannot start the window system "wayland:\\x1b]0;x\\x07" (QT_QPA_PLATFORM); ' + HINT),
+        ]
+        if not os.path.exists("/dev/fb0"):
+            cases.append(("no frame buffer", {"QT_QPA_PLATFORM": "linuxfb"},
+                          re.compile(r'cannot start the window system "linuxfb" \(QT_QPA_PLATFORM\): [^\n]+')))
         for what, env, line in cases:
             with self.subTest(what):
                 r, left = self.run_game(env)
                 self.assertEqual(r.returncode, 1, "exit status (a signal is negative); stderr %r" % r.stderr)
-                self.assertEqual(r.stderr.decode(errors="replace"), "patamoko: %s\n" % line)
+                err = r.stderr.decode(errors="replace")
+                if isinstance(line, str):
+                    self.assertEqual(err, "patamoko: %s\n" % line)
+                else:
+                    self.assertRegex(err, r"\Apatamoko: %s\n\Z" % line.pattern)
                 self.assertEqual(r.stdout, b"")
                 self.assertEqual(left, ["cwd", "home"], "a core file or anything else left behind")
 
@@ -242,6 +276,76 @@ class RuntimeDirectory(unittest.TestCase):
                       if re.fullmatch(r"patamoko-\w{6}|runtime-.*", n))
         self.assertEqual(made, [], "created in /tmp")
         self.assertEqual(game.stderr_text(), "", "printed")
+
+
+class FailedStarts(unittest.TestCase):
+    """Where the game has to make a runtime directory for Qt's look (a 0755
+    HOME, no XDG_RUNTIME_DIR) and the start then fails, the directory goes
+    too: no display, a platform fatal after the application object, an X
+    server that does not answer (the watch's 6 seconds) and a SIGTERM while
+    the game waits for it."""
+
+    def start(self, xs, env):
+        root = tempfile.mkdtemp(prefix="e2e-failed-")
+        self.addCleanup(shutil.rmtree, root, True)
+        home, tmp = os.path.join(root, "home"), os.path.join(root, "tmp")
+        os.mkdir(home, 0o755)
+        os.mkdir(tmp, 0o700)
+        full = {"HOME": home, "TMPDIR": tmp, "XDG_RUNTIME_DIR": None, "XDG_CONFIG_HOME": None,
+                "XDG_DATA_HOME": None, "XDG_CACHE_HOME": None, "XDG_STATE_HOME": None,
+                "DBUS_SESSION_BUS_ADDRESS": None}
+        full.update(env)
+        return xs.start([GAME], env=full, cwd=root), tmp
+
+    @staticmethod
+    def made_in_tmp():
+        return {n for n in os.listdir("/tmp") if re.fullmatch(r"patamoko-\w{6}", n)}
+
+    def test_nothing_left(self):
+        with XSession(wm=False) as xs:
+            tmp_before = self.made_in_tmp()
+            stopped = {"QT_QPA_PLATFORM": "xcb"}
+            cases = [("no display", {"DISPLAY": None}, False, 1),
+                     ("a platform without a screen", {"QT_QPA_PLATFORM": "linuxfb:fb=/dev/null"}, False, 1),
+                     ("an X server that does not answer", stopped, True, 1),
+                     ("SIGTERM while waiting for the X server", stopped, True, -signal.SIGTERM)]
+            for what, env, stop, exit_code in cases:
+                with self.subTest(what):
+                    if stop:
+                        os.kill(xs._xvfb.pid, signal.SIGSTOP)
+                    try:
+                        game, tmp = self.start(xs, env)
+                        if exit_code == -signal.SIGTERM:
+                            wait_until(lambda: os.listdir(tmp), 10, 0.01, "the runtime directory made")
+                            os.kill(game.pid, signal.SIGTERM)
+                        code = game.wait_exit(20)
+                    finally:
+                        if stop:
+                            os.kill(xs._xvfb.pid, signal.SIGCONT)
+                    self.assertEqual(code, exit_code, game.stderr_text())
+                    self.assertEqual(os.listdir(tmp), [], "left in TMPDIR")
+                    self.assertEqual(self.made_in_tmp() - tmp_before, set(), "left in /tmp")
+
+
+class FallBack(unittest.TestCase):
+    """Where Qt first tries a platform that cannot start and then falls back
+    to X11 (its own order in a Wayland session without a compositor at
+    hand, or a list asked for), the game starts without a word: what the
+    failed attempt said is no matter."""
+
+    def test_says_nothing(self):
+        cases = [("a Wayland session without a compositor",
+                  {"XDG_SESSION_TYPE": "wayland", "QT_QPA_PLATFORM": None, "WAYLAND_DISPLAY": None}),
+                 ("wayland, then xcb", {"QT_QPA_PLATFORM": "wayland;xcb", "WAYLAND_DISPLAY": "wayland-e2e-none"})]
+        with XSession() as xs:
+            for what, env in cases:
+                with self.subTest(what):
+                    game = xs.start([GAME], env=env)
+                    win = game.window(timeout=20)
+                    xs.wait_focus(win, timeout=10)
+                    xs.alt_f4()
+                    self.assertEqual(game.wait_exit(10), 0)
+                    self.assertEqual(game.stderr_text(), "")
 
 
 def bus_clients(address, prefix=()):

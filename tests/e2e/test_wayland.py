@@ -16,7 +16,7 @@ sys.dont_write_bytecode = True  # keep the source folder clean
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path[:0] = [HERE, os.path.join(HERE, "..", "..", "tools")]  # the checks' helpers; xharness
 
-from xharness import SessionTestCase, run_unittests, take_programs, wait_until  # noqa: E402
+from xharness import HarnessError, SessionTestCase, run_unittests, take_programs, wait_until  # noqa: E402
 from wayland import QT_FRAME, WestonSession  # noqa: E402
 
 GAME = None  # set by main()
@@ -27,7 +27,12 @@ OUTER = (CLIENT[0] + QT_FRAME[0] + QT_FRAME[2], CLIENT[1] + QT_FRAME[1] + QT_FRA
 # turn that clears stage 1 changes none of them.
 SPOTS = [(40, 40), (300, 40), (520, 40), (300, 200), (470, 380), (150, 380)]
 NOTICE = "メッセージ"
-SETTLE = 0.3  # how long a picture must stay the same to count as drawn
+# How long a click on the blocked game window is given to do what it must
+# not: close the notice.
+CLICK_SETTLE = 0.3
+# How long the X screen must see no drawing for a picture of the X11 run to
+# count as the step's whole picture.
+QUIET = 0.3
 
 
 def loaded_platforms(pid):
@@ -47,26 +52,38 @@ def uncovered_spot(before, now):
 
 class Player:
     """What a step of play needs of one window system: the client area's
-    picture, a click on the game window at a spot, whether a notice is open."""
+    picture, a click on the game window at a spot, whether a notice is open;
+    with `reference`, the pictures of the same steps on X11."""
 
-    def __init__(self, image, click, notice_open):
-        self.image, self.click, self.notice_open = image, click, notice_open
+    def __init__(self, xs, image, click, notice_open, reference=None):
+        self.xs, self.image, self.click, self.notice_open = xs, image, click, notice_open
+        self.reference = reference
 
-    def settled(self, unlike=None, timeout=10.0):
-        """The client area once it stays the same for SETTLE seconds (and,
-        with unlike, differs from that picture)."""
-        last = []
+    def settled(self, step=None, unlike=None):
+        """The client area after a step of play (and, with unlike, different
+        from that picture).  With a reference, once it is that step's
+        picture on X11 (the picture the wait ends with otherwise, for the
+        comparison to show), looked at each time something is drawn.
+        Without, the X11 reference itself: a picture nothing was drawn
+        during, confirmed by one look after the screen has been quiet for
+        QUIET seconds (X tells no end of a program's drawing)."""
+        if self.reference is not None and step is not None:
+            def as_on_x11():
+                img = self.image()
+                return img if img.rgb == self.reference[step].rgb else None
+            try:
+                return self.xs.wait_drawn(as_on_x11, what="the picture of %r as on X11" % step)
+            except HarnessError:
+                return self.image()
 
-        def still():
+        def drawn():
             img = self.image()
-            if unlike is not None and img.rgb == unlike.rgb:
-                last.clear()
-                return None
-            if last and last[0][1].rgb == img.rgb:
-                return img if time.monotonic() - last[0][0] >= SETTLE else None
-            last[:] = [(time.monotonic(), img)]
-            return None
-        return wait_until(still, timeout, 0.03, "the window's picture to settle")
+            return None if unlike is not None and img.rgb == unlike.rgb else img
+        while True:
+            img = self.xs.wait_drawn(drawn, what="the window's picture to settle", still=True)
+            self.xs.wait_quiet(QUIET)
+            if self.image().rgb == img.rgb:
+                return img
 
 
 class NativeWayland(SessionTestCase):
@@ -82,26 +99,26 @@ class NativeWayland(SessionTestCase):
     def play(self, player):
         """Stage 1 by the keypad and on into stage 2; the picture after each step."""
         xs, shots = self.xs, {}
-        start = shots["start"] = player.settled()
+        start = shots["start"] = player.settled("start")
         xs.keypad(2)  # NumLock off: KP_Down, which moves the focus only
-        shots["numlock off"] = player.settled(unlike=start)
+        shots["numlock off"] = player.settled("numlock off", unlike=start)
         xs.tap("Num_Lock")
-        wait_until(xs.numlock_on, 5, 0.02, "NumLock on")
+        wait_until(xs.numlock_on, 30, 0.02, "NumLock on")
         xs.keypad(2)
         xs.keypad(2)
-        shots["frame at 1"] = player.settled(unlike=shots["numlock off"])
+        shots["frame at 1"] = player.settled("frame at 1", unlike=shots["numlock off"])
         xs.keypad(4)  # clears stage 1
-        wait_until(player.notice_open, 10, 0.03, "the notice")
+        wait_until(player.notice_open, 30, 0.03, "the notice")
         covered = player.settled(unlike=shots["frame at 1"])
         # The blocked game window, beside the notice; the keyboard may follow.
         player.click(*uncovered_spot(shots["frame at 1"], covered))
-        time.sleep(SETTLE)
+        time.sleep(CLICK_SETTLE)
         self.assertTrue(player.notice_open(), "a click on the game window closed the notice")
         xs.tap("Return")
-        wait_until(lambda: not player.notice_open(), 5, 0.03, "the notice to close by Return")
-        shots["stage 2"] = player.settled(unlike=shots["frame at 1"])
+        wait_until(lambda: not player.notice_open(), 30, 0.03, "the notice to close by Return")
+        shots["stage 2"] = player.settled("stage 2", unlike=shots["frame at 1"])
         xs.keypad(5)
-        shots["frame up"] = player.settled(unlike=shots["stage 2"])
+        shots["frame up"] = player.settled("frame up", unlike=shots["stage 2"])
         return shots
 
     def on_x11(self):
@@ -113,13 +130,13 @@ class NativeWayland(SessionTestCase):
             self.xs.click(win, x, y)
             self.xs.move_pointer(0, 0)  # as on Wayland, no hover looks
 
-        player = Player(win.screenshot, click,
+        player = Player(self.xs, win.screenshot, click,
                         lambda: bool(self.xs.find_windows(NOTICE)))
         shots = self.play(player)
         game.terminate()
         return shots
 
-    def on_wayland(self, ws):
+    def on_wayland(self, ws, reference):
         game = ws.start([GAME], env={"WAYLAND_DEBUG": "1"})
         outer = ws.wait_window(*OUTER, timeout=20)
         ws.pointer_away()
@@ -140,7 +157,7 @@ class NativeWayland(SessionTestCase):
             ws.click(left + x, top + y)
             ws.pointer_away()
 
-        player = Player(image, click, notice_open)
+        player = Player(self.xs, image, click, notice_open, reference)
         shots = self.play(player)
         return game, outer, shots
 
@@ -149,7 +166,7 @@ class NativeWayland(SessionTestCase):
         self.xs.set_numlock(False)
         with WestonSession(self.xs) as ws:
             try:
-                game, outer, shots = self.on_wayland(ws)
+                game, outer, shots = self.on_wayland(ws, reference)
             except Exception:
                 print("weston: %s" % ws.weston_log()[-3000:], file=sys.stderr)
                 print("weston stderr: %s" % ws.app.stderr_text()[-3000:], file=sys.stderr)

@@ -737,6 +737,40 @@ private slots:
                  qRgb(0xFF, 0, 0));
     }
 
+    // A form stays at its place where it fits the screen's free area with
+    // the room left for a frame (16x48), else it goes to the nearest place
+    // that shows it whole, whichever of size and place it is told first.
+    void formPlacedInsideTheScreen_data() {
+        QTest::addColumn<QPoint>("origin");
+        QTest::addColumn<bool>("sizedFirst");
+        QTest::addColumn<QPoint>("placed");
+        // The offscreen screen is 800x800; the window 580x409, 596x457 framed.
+        for (const bool sizedFirst : {true, false}) {
+            const char* order = sizedFirst ? "sized first" : "placed first";
+            QTest::addRow("fits, %s", order) << QPoint(193, 132) << sizedFirst << QPoint(193, 132);
+            QTest::addRow("fits exactly, %s", order)
+                << QPoint(204, 343) << sizedFirst << QPoint(204, 343);
+            QTest::addRow("one pixel over, %s", order)
+                << QPoint(205, 344) << sizedFirst << QPoint(204, 343);
+            QTest::addRow("far right and below, %s", order)
+                << QPoint(700, 500) << sizedFirst << QPoint(204, 343);
+            QTest::addRow("above and left, %s", order)
+                << QPoint(-50, -20) << sizedFirst << QPoint(0, 0);
+        }
+    }
+    void formPlacedInsideTheScreen() {
+        QFETCH(QPoint, origin);
+        QFETCH(bool, sizedFirst);
+        QCOMPARE(QGuiApplication::primaryScreen()->availableGeometry(), QRect(0, 0, 800, 800));
+        TForm form;
+        if (sizedFirst)
+            form.SetClientSize({580, 409});
+        form.SetOrigin({origin.x(), origin.y()});
+        if (!sizedFirst)
+            form.SetClientSize({580, 409});
+        QTEST(Widget(&form)->pos(), "placed");
+    }
+
     // The window hears when an assistive tool starts listening, as long as
     // it asks to.
     void listening() {

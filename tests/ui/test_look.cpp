@@ -396,8 +396,10 @@ private slots:
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("caption");
         QTest::addColumn<bool>("error");
-        QTest::newRow("clear notice") << "クリアー"
-                                      << "メッセージ" << false;
+        // The clear notice as the game shows it, after the turn that clears
+        // stage 1; the others as the application object shows them.
+        QTest::newRow("clear notice, shown by the game") << "クリアー"
+                                                         << "メッセージ" << false;
         QTest::newRow("first closing notice") << "全ステージクリアー"
                                               << "メッセージ" << false;
         QTest::newRow("short text, long caption") << "OK?"
@@ -425,11 +427,16 @@ private slots:
         };
         if (error)
             RunGuarded([&] { throw std::runtime_error(text.toStdString()); });
+        else if (QTest::currentDataTag() == QLatin1String("clear notice, shown by the game"))
+            for (const char digit : {'2', '2', '4'}) // to block 1, then the turn that clears it
+                uitest::Keypad(digit);
         else
             Application->MessageBox(text.toStdString(), caption.toStdString());
         QCOMPARE(watcher.boxes.size(), size_t(1));
         QVERIFY(watcher.boxes[0].overTheWindow);
         QCOMPARE(watcher.boxes[0].title, caption);
+        if (!error)
+            QCOMPARE(watcher.boxes[0].text, text);
 
         // Room for the caption in the title bar's font, beside an icon and
         // three buttons of the title bar's height.
@@ -508,6 +515,30 @@ private slots:
         QVERIFY(seen);
         QCOMPARE(QApplication::activeModalWidget(), nullptr);
         QTRY_COMPARE(QApplication::focusWidget(), Widget(Form1->BitBtn5));
+    }
+
+    // A notice has one size, as the game window: maximised by a title bar
+    // that offers it all the same (Qt's own on Wayland), it leaves that
+    // state again, its size unchanged.
+    void noticeMaximiseIsUndone() {
+        QSize before, after;
+        Qt::WindowStates state = Qt::WindowMaximized;
+        QTimer::singleShot(0, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box || !QTest::qWaitForWindowExposed(box))
+                return;
+            before = box->size();
+            box->windowHandle()->setWindowStates(Qt::WindowMaximized);
+            (void)QTest::qWaitFor(
+                [box] { return box->windowHandle()->windowStates() == Qt::WindowNoState; });
+            state = box->windowHandle()->windowStates();
+            after = box->size();
+            QTest::keyClick(box->windowHandle(), Qt::Key_Return);
+        });
+        Application->MessageBox("クリアー", "メッセージ");
+        QVERIFY(before.isValid());
+        QCOMPARE(state, Qt::WindowNoState);
+        QCOMPARE(after, before);
     }
 };
 

@@ -336,13 +336,56 @@ private slots:
             QCOMPARE(Cell(k, true)->Picture(), Widget(Form1->Koma1s)->Picture());
         }
         // The copies are the cells' own: drawing on one changes nothing else.
+        // The source has a colour of its own at every pixel, so that a pixel
+        // copied from the wrong place, or onto it, shows.
+        QImage pattern(4, 4, QImage::Format_RGB32);
+        for (int y = 0; y < 4; ++y)
+            for (int x = 0; x < 4; ++x)
+                pattern.setPixel(x, y, qRgb(0x40 * x + 0x20, 0x40 * y + 0x20, 0x99));
+        qtkit::Image source(Widget(Form1));
+        source.hide();
+        source.SetPicture(pattern);
         qtkit::Canvas& cell = Widget(Form1->Ban05)->Canvas();
-        cell.CopyRect(QRect(0, 0, 1, 1), Widget(Form1->Image4)->Canvas(), QRect(2, 2, 1, 1));
-        QCOMPARE(Widget(Form1->Ban05)->Picture().pixel(0, 0), qRgb(0xFF, 0xFF, 0x00));
-        QCOMPARE(Widget(Form1->Koma1)->Picture().pixel(0, 0), qRgb(0, 0, 0));
-        QCOMPARE(Widget(Form1->Ban06)->Picture().pixel(0, 0), qRgb(0, 0, 0));
-        QCOMPARE(Widget(Form1->Ban06)->Shown().toImage().pixel(0, 0), 0u); // still see-through
-        QCOMPARE(Widget(Form1->Ban05)->Shown().toImage().pixel(0, 0), qRgb(0xFF, 0xFF, 0x00));
+        cell.CopyRect(QRect(1, 2, 1, 1), source.Canvas(), QRect(2, 3, 1, 1));
+        const QRgb copied = pattern.pixel(2, 3);
+        QCOMPARE(Widget(Form1->Ban05)->Picture().pixel(1, 2), copied);
+        QCOMPARE(Widget(Form1->Ban05)->Picture().pixel(0, 0), qRgb(0, 0, 0));
+        QCOMPARE(Widget(Form1->Koma1)->Picture().pixel(1, 2), qRgb(0, 0, 0));
+        QCOMPARE(Widget(Form1->Ban06)->Picture().pixel(1, 2), qRgb(0, 0, 0));
+        QCOMPARE(Widget(Form1->Ban06)->Shown().toImage().pixel(1, 2), 0u); // still see-through
+        QCOMPARE(Widget(Form1->Ban05)->Shown().toImage().pixel(1, 2), copied);
+    }
+
+    // On a stage whose goal holds the special piece (stage 12), its cell
+    // shows the piece see-through: the goal picture over the background
+    // where the piece has its key colour, the piece's own pixels elsewhere.
+    void goalSpecialPieceSeeThrough() {
+        LoadStage(11);
+        int special = -1;
+        for (int k = 0; k < 25 && special < 0; ++k)
+            if (PuzzleState.Goal[k] == CellSpecial)
+                special = k;
+        QVERIFY(special >= 0);
+        const QImage s = Shot();
+        const QImage piece = QImage(":/pictures/Koma2s.bmp").convertToFormat(QImage::Format_RGB32);
+        const QImage goal = QImage(":/pictures/Image5.bmp").convertToFormat(QImage::Format_RGB32);
+        const QRgb pieceKey = Px(piece, 0, piece.height() - 1);
+        const QRgb goalKey = Px(goal, 0, goal.height() - 1);
+        const QPoint at = Widget(Form1->Koma2s)->pos();
+        QCOMPARE(Widget(Form1->Koma2s)->size(), piece.size());
+        int seeThrough = 0, wrong = 0;
+        for (int y = 0; y < piece.height(); ++y)
+            for (int x = 0; x < piece.width(); ++x) {
+                const int wx = at.x() + x, wy = at.y() + y;
+                const QRgb below = Px(goal, wx - 362, wy - 2) == goalKey
+                                       ? Background(wx, wy)
+                                       : Px(goal, wx - 362, wy - 2);
+                const bool key = Px(piece, x, y) == pieceKey;
+                seeThrough += key;
+                wrong += Px(s, wx, wy) != (key ? below : Px(piece, x, y));
+            }
+        QVERIFY(seeThrough > 0);
+        QCOMPARE(wrong, 0);
     }
 
     void specialPieces() {

@@ -127,7 +127,7 @@ class Played:
         return wait_until(find, timeout, 0.05, "%s: a notice" % self.label)
 
     def painted(self, notice):
-        return notice.painted(10, 0.1, "%s: the notice to be painted" % self.label)
+        return notice.painted(what="%s: the notice to be painted" % self.label)
 
     def dismiss(self, notice, focus_back=True):
         """Enter; the focus back on the window unless another notice follows."""

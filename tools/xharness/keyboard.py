@@ -8,6 +8,12 @@ from Xlib import X, XK
 
 from .errors import HarnessError, wait_until
 
+# How long the server may take to handle an input event the harness sent.
+# It handles one at once, before the next request; under heavy load the
+# round trips themselves take their time. Each wait below ends as soon as
+# the server shows the event handled: this bounds a hang only.
+SERVER_WAIT = 30.0
+
 
 def keysym_from_name(name):
     """Keysym value of an X keysym name ("KP_1", "F4", "a", "1", "space")."""
@@ -51,7 +57,7 @@ class Input:
     def _key(self, code, down):
         self.x.xtest_fake_input(X.KeyPress if down else X.KeyRelease, code)
         # Returns once the server has processed the event, not merely queued it.
-        wait_until(lambda: self.key_is_down(code) == down, 2.0, 0.005,
+        wait_until(lambda: self.key_is_down(code) == down, SERVER_WAIT, 0.005,
                    "key %d %s" % (code, "down" if down else "up"))
 
     def key_down(self, key):
@@ -147,9 +153,20 @@ class Input:
         return p.root_x, p.root_y
 
     def move_pointer(self, x, y):
-        """Move the pointer to root coordinates."""
+        """Move the pointer to root coordinates.  Where it stays elsewhere
+        once the server has handled the move, another client's grab held it
+        inside a window (weston's x11 backend confines it to its own window
+        from a button press until it has handled the release): the move is
+        sent again until it takes."""
+        def there():
+            if self.pointer() == (x, y):
+                return True
+            self.x.xtest_fake_input(X.MotionNotify, 0, root=self.root.id, x=x, y=y)
+            self.x.sync()
+            return self.pointer() == (x, y)
         self.x.xtest_fake_input(X.MotionNotify, 0, root=self.root.id, x=x, y=y)
-        wait_until(lambda: self.pointer() == (x, y), 2.0, 0.01, "the pointer at (%d,%d)" % (x, y))
+        self.x.sync()
+        wait_until(there, SERVER_WAIT, 0.01, "the pointer at (%d,%d)" % (x, y))
 
     # The waits below matter: while the window manager holds a synchronous
     # grab (its click-to-focus binding), the server queues later events and
@@ -161,14 +178,14 @@ class Input:
     def mouse_down(self, button=1):
         self.x.xtest_fake_input(X.ButtonPress, button)
         if 1 <= button <= 5:
-            wait_until(lambda: self._button_down(button), 2.0, 0.005, "button %d down" % button)
+            wait_until(lambda: self._button_down(button), SERVER_WAIT, 0.005, "button %d down" % button)
         else:
             self.x.sync()
 
     def mouse_up(self, button=1):
         self.x.xtest_fake_input(X.ButtonRelease, button)
         if 1 <= button <= 5:
-            wait_until(lambda: not self._button_down(button), 2.0, 0.005, "button %d up" % button)
+            wait_until(lambda: not self._button_down(button), SERVER_WAIT, 0.005, "button %d up" % button)
         else:
             self.x.sync()
 

@@ -18,6 +18,7 @@ import PIL.Image
 import Xlib.display
 import Xlib.error
 from Xlib import X
+from Xlib.ext import damage
 
 from .errors import HarnessError, Started, XError, wait_until
 from .image import Image
@@ -33,6 +34,10 @@ OPENBOX_RC = os.path.join(os.path.dirname(os.path.abspath(__file__)), "openbox-r
 _DROPPED_ENV = re.compile(r"^(QT_|QML|WAYLAND_|XDG_|DBUS_|GTK_|GDK_|KDE_|GNOME_|DESKTOP_SESSION$|"
                           r"SESSION_MANAGER$|XAUTHORITY$|DISPLAY$|XMODIFIERS$|LANGUAGE$|LC_)")
 
+
+
+# How long wait_drawn waits for a report of drawing before it looks again.
+LOOK_AGAIN = 0.25
 
 
 class XSession(Input, Started):
@@ -60,6 +65,7 @@ class XSession(Input, Started):
         self._xvfb = None
         self._wm = None
         self._pdeathsig = shutil.which("setpriv")
+        self._damage = None
 
     # -- lifecycle
 
@@ -411,6 +417,72 @@ class XSession(Input, Started):
 
         wait_until(held, timeout, 0.02, "%r to get the focus" % window)
 
+
+    # -- drawing
+
+    def wait_drawn(self, check, timeout=30.0, what="the screen to show it", still=False):
+        """check()'s value once it is true: checked at once, and again each
+        time the server reports that something was drawn anywhere on the
+        screen (DAMAGE on the root window, which covers every window); with
+        still, only a value for which nothing was drawn while check() looked.
+        The wait follows the drawing, however slow the machine is; timeout
+        only bounds a hang. A copy the server does later than it reports
+        its damage (the Present extension's, at the next frame, as wlroots'
+        x11 backend draws) can come without a report of its own: a quarter
+        of a second without one looks again."""
+        if self._damage is None:
+            if not self.x.has_extension("DAMAGE"):
+                raise HarnessError("the X server has no DAMAGE extension")
+            self.x.damage_query_version()
+            self._damage = self.root.xwin.damage_create(damage.DamageReportNonEmpty)
+            # python-xlib makes the event class anew for each display.
+            self._damage_event = (self.x.query_extension("DAMAGE").first_event
+                                  + damage.DamageNotifyCode)
+        deadline = time.monotonic() + timeout
+        while True:
+            # Reset before looking: what is drawn meanwhile reports again.
+            self.x.damage_subtract(self._damage, X.NONE, X.NONE)
+            self.x.sync()
+            self._drop_events()
+            value = check()
+            if value:
+                self.x.sync()
+                if not (still and self._drawn()):
+                    return value
+                continue
+            while not self._drawn():
+                left = deadline - time.monotonic()
+                if left <= 0:
+                    raise HarnessError("timed out after %.1fs waiting for %s" % (timeout, what))
+                if not select.select([self.x.fileno()], [], [], min(left, LOOK_AGAIN))[0]:
+                    break
+
+    def wait_quiet(self, seconds, timeout=30.0):
+        """Until nothing has been drawn on the screen for `seconds`."""
+        self.wait_drawn(lambda: True)  # the damage object made
+        deadline = time.monotonic() + timeout
+        while True:
+            self.x.damage_subtract(self._damage, X.NONE, X.NONE)
+            self.x.sync()
+            self._drop_events()
+            quiet_until = time.monotonic() + seconds
+            while not self._drawn():
+                left = quiet_until - time.monotonic()
+                if left <= 0:
+                    return
+                select.select([self.x.fileno()], [], [], left)
+            if time.monotonic() >= deadline:
+                raise HarnessError("the screen was not quiet for %.1fs within %.1fs" % (seconds, timeout))
+
+    def _drawn(self):
+        seen = False
+        while self.x.pending_events():
+            seen |= self.x.next_event().type == self._damage_event
+        return seen
+
+    def _drop_events(self):
+        while self.x.pending_events():
+            self.x.next_event()
 
     # -- screenshots
 

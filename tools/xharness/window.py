@@ -204,25 +204,22 @@ class Window:
         Image in client coordinates."""
         return self.session.screenshot(self, area)
 
-    def painted(self, timeout=10.0, interval=0.05, what=None):
+    def painted(self, timeout=30.0, what=None):
         """The client area once it has been painted (more than two colours)
-        and holds still between two looks."""
-        last = []
-
-        def stable():
+        and nothing was drawn while it was taken (xs.wait_drawn)."""
+        def shown():
             img = self.screenshot()
-            ok = bool(last) and img.rgb == last[0].rgb and len(img.colours()) > 2
-            last[:] = [img]
-            return img if ok else None
-        return wait_until(stable, timeout, interval, what or "%r to be painted" % self)
+            return img if len(img.colours()) > 2 else None
+        return self.session.wait_drawn(shown, timeout, what or "%r to be painted" % self, still=True)
 
     def click(self, x, y, button=1):
         self.session.click(self, x, y, button)
 
-    def wait_pixel(self, x, y, rgb, timeout=5.0, tolerance=0):
-        """Wait until the client pixel (x, y) has the colour rgb; return the image."""
+    def wait_pixel(self, x, y, rgb, timeout=30.0, tolerance=0):
+        """Wait until the client pixel (x, y) has the colour rgb, looking
+        each time something is drawn; return the image."""
         def check():
             img = self.screenshot()
             px = img.pixel(x, y)
             return img if all(abs(a - b) <= tolerance for a, b in zip(px, rgb)) else None
-        return wait_until(check, timeout, 0.05, "pixel (%d,%d) of %r to be %r" % (x, y, self, rgb))
+        return self.session.wait_drawn(check, timeout, "pixel (%d,%d) of %r to be %r" % (x, y, self, rgb))

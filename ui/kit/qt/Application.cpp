@@ -36,12 +36,8 @@ public:
 
 // How the program meets the screen, before Qt starts.
 void SetUpDisplay() {
-    // The layout is in fixed pixels (made at 96 dpi, not scaled with the
-    // desktop's text size): a denser screen may enlarge it by a whole
-    // number only, which keeps every picture crisp and every bar of the
-    // grids as wide as the others.
-    QGuiApplication::setHighDpiScaleFactorRoundingPolicy(
-        Qt::HighDpiScaleFactorRoundingPolicy::Floor);
+    // (The scale's rounding is set with the scale settings' checks, in
+    // SessionStart.)
     // Under Wayland, through XWayland where there is one: there the window
     // opens at its stored place and its frame has the buttons it asks for,
     // where Qt's own Wayland title bar draws a maximise button on every

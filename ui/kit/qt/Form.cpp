@@ -2,6 +2,8 @@
 
 #include "Accessible.h"
 #include "Fonts.h"
+#include "OneSize.h"
+#include "Scale.h"
 
 #include <QAccessible>
 #include <QApplication>
@@ -276,15 +278,8 @@ void Form::PaintRect(QPainter& p, const QRect& r, bool alone) {
 
 void Form::changeEvent(QEvent* event) {
     QWidget::changeEvent(event);
-    // A form has one size and no maximise button, yet Qt's own title bar
-    // on Wayland offers maximise on every window (and the compositor then
-    // moves the window into a corner, its size unchanged): the window
-    // leaves that state again at once.
-    const Qt::WindowStates enlarged = Qt::WindowMaximized | Qt::WindowFullScreen;
-    if (event->type() == QEvent::WindowStateChange && (windowState() & enlarged) &&
-        !(windowFlags() & Qt::WindowMaximizeButtonHint))
-        QTimer::singleShot(0, this,
-                           [this, enlarged] { setWindowState(windowState() & ~enlarged); });
+    // A form has one size and no maximise button.
+    LeaveEnlargedState(this, event);
 }
 
 void Form::SetKeyboardOrder(std::vector<QWidget*> order) {
@@ -450,6 +445,12 @@ void TForm::Native::ApplyKeyboardOrder() {
     widget->SetKeyboardOrder(std::move(widgets));
 }
 
+// At its place, or the nearest where the screen shows it whole: window
+// managers leave a window where it is asked to be, off the screen or not.
+void TForm::Native::Place() {
+    widget->move(PlaceOnScreen(QPoint(origin->x, origin->y), widget->size()));
+}
+
 void TForm::Native::EndBuilding() {
     if (created)
         return;
@@ -484,11 +485,14 @@ void TForm::SetCaption(const kit::Text& caption) {
 
 void TForm::SetClientSize(kit::Size size) {
     native_->widget->setFixedSize(size.width, size.height);
+    // The place depends on the size: whether the window fits there.
+    if (native_->origin)
+        native_->Place();
 }
 
-// The window manager keeps the window inside the screen.
 void TForm::SetOrigin(kit::Point origin) {
-    native_->widget->move(origin.x, origin.y);
+    native_->origin = origin;
+    native_->Place();
 }
 
 void TForm::SetFont(const kit::Font& font) {

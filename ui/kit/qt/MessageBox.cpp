@@ -1,5 +1,7 @@
 #include "MessageBox.h"
 
+#include "OneSize.h"
+
 #include <QApplication>
 #include <QDialogButtonBox>
 #include <QFontDatabase>
@@ -55,11 +57,12 @@ QLabel* TextLabel(const QMessageBox& box, const QGridLayout& grid) {
 class SystemMessageBox final : public QMessageBox {
 public:
     SystemMessageBox(Icon icon, const QString& caption, const QString& text, QWidget* owner)
-        : QMessageBox(icon, caption, text, Ok, owner,
-                      Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                          Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint) {
+        : QMessageBox(icon, caption, text, Ok, owner) {
         setTextFormat(Qt::PlainText);
         setWindowModality(Qt::ApplicationModal);
+        // After the modality, which puts a dialog's default flags back.
+        setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint |
+                       Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
         setDefaultButton(Ok);
         setEscapeButton(Ok);
         button(Ok)->setIcon(QIcon());
@@ -108,6 +111,8 @@ protected:
         if (event->type() == QEvent::ActivationChange)
             for (QShortcut* shortcut : strayKeys_)
                 shortcut->setEnabled(!isActiveWindow());
+        // One size and no maximise button, as the game window.
+        LeaveEnlargedState(this, event);
     }
 
 private:

@@ -30,7 +30,10 @@ struct TForm::Native {
     // Until DoCreate: the application's own font, while the form's stands in.
     std::optional<QFont> applicationFont;
     bool created = false;
+    std::optional<kit::Point> origin; // as the layout stores it, once set
 
+    // The window at `origin`, or the nearest place inside the screen.
+    void Place();
     // The windowed controls' keyboard order, by tab order, then creation.
     void ApplyKeyboardOrder();
     // The end of the layout's building: the application's font back, the

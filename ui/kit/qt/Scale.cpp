@@ -1,6 +1,7 @@
 #include "Scale.h"
 
 #include "Say.h"
+#include "ScaleRule.h"
 
 #include <QGuiApplication>
 #include <QScreen>
@@ -20,7 +21,7 @@ namespace {
 constexpr double Largest = 64;
 
 // Room for a window manager's frame and title bar, in device pixels.
-constexpr QSize FrameRoom(16, 48);
+constexpr kit::Size FrameRoom{16, 48};
 
 // The scale factor given to Qt (1 when none), and whether the screens'
 // own were replaced by the environment's.
@@ -92,19 +93,55 @@ void CheckScaleSettings() {
     // Qt takes the font density for the screen's and enlarges every window
     // by it; the layout's text is in pixels.
     qunsetenv("QT_FONT_DPI");
+    // The layout is in fixed pixels (made at 96 dpi): a denser screen may
+    // enlarge it by a whole number only, which keeps every picture crisp and
+    // every bar of the grids as wide as the others. Qt keeps the desktop's
+    // scale as it is (1.25, 1.5) for the kits' one rule to round
+    // (kit::WholeScale, in FitScale).
+    QGuiApplication::setHighDpiScaleFactorRoundingPolicy(
+        Qt::HighDpiScaleFactorRoundingPolicy::PassThrough);
 }
+
+namespace {
 
 // The screen's available area in device pixels.
-QSize DeviceRoom(const QScreen* screen) {
+QRect DeviceArea(const QScreen* screen) {
     const QPlatformScreen* own = screen->handle();
-    return own->availableGeometry().size() * own->devicePixelRatio();
+    const QRect area = own->availableGeometry();
+    const qreal ratio = own->devicePixelRatio();
+    return QRect(area.topLeft() * ratio, area.size() * ratio);
 }
 
-int FittingRatio(const QScreen* screen, QSize client) {
+kit::Size DeviceRoom(const QScreen* screen) {
+    const QRect area = DeviceArea(screen);
+    return {area.width(), area.height()};
+}
+
+kit::Size ToSize(QSize size) {
+    return {size.width(), size.height()};
+}
+
+// The whole-number scale a desktop scale gives a window of client size
+// `client` on `screen`.
+int WholeScaleOn(const QScreen* screen, double desktop, QSize client) {
+    return kit::WholeScale(desktop, ToSize(client), FrameRoom, DeviceRoom(screen));
+}
+
+} // namespace
+
+QPoint PlaceOnScreen(QPoint wanted, QSize client) {
+    const QScreen* screen = QGuiApplication::primaryScreen();
     if (!screen || !screen->handle() || client.isEmpty())
-        return 1;
-    const QSize room = DeviceRoom(screen) - FrameRoom;
-    return std::max(1, std::min(room.width() / client.width(), room.height() / client.height()));
+        return wanted;
+    // In device pixels, as the frame's room is counted, and back.
+    const qreal ratio = screen->devicePixelRatio();
+    const QRect area = DeviceArea(screen);
+    const kit::Size outer{int(client.width() * ratio) + FrameRoom.width,
+                          int(client.height() * ratio) + FrameRoom.height};
+    const kit::Point placed =
+        kit::PlaceInside({int(wanted.x() * ratio), int(wanted.y() * ratio)}, outer,
+                         {area.left(), area.top(), area.right() + 1, area.bottom() + 1});
+    return QPoint(int(placed.x / ratio), int(placed.y / ratio));
 }
 
 void RequireColours(int bits) {
@@ -127,10 +164,11 @@ int FitScale(QSize client) {
     if (screen && screen->handle()) {
         const qreal native = screen->handle()->devicePixelRatio();
         const qreal now = screen->devicePixelRatio();
-        const int fits = FittingRatio(screen, client);
-        ratio = std::max(1, int(std::floor(now + 1e-6)));
+        ratio = WholeScaleOn(screen, now, client);
+        // The whole number the setting asks for, before it is fitted.
+        const int wanted = kit::WholeScale(now, ToSize(client), {0, 0}, {1 << 30, 1 << 30});
         const bool asked = askedFactor != 1 || screenFactorsAsked;
-        if (ratio > fits && asked) {
+        if (ratio < wanted && asked) {
             // What the screen's own density gives without the setting.
             qreal own = native;
             if (qEnvironmentVariableIntValue("QT_ENABLE_HIGHDPI_SCALING") > 0 ||
@@ -140,17 +178,18 @@ int FitScale(QSize client) {
                 if (base.first > 0)
                     own *= QHighDpiScaling::roundScaleFactor(dpi.first / base.first);
             }
-            const int without = std::max(1, int(std::floor(own + 1e-6)));
+            const kit::Size room = DeviceRoom(screen);
             dropped.push_back(QStringLiteral("%1 ignored: at %2x the window does not fit the "
                                              "screen's %3x%4 pixels")
-                                  .arg(askedBy, QString::number(now))
-                                  .arg(DeviceRoom(screen).width())
-                                  .arg(DeviceRoom(screen).height()));
-            ratio = without;
+                                  .arg(askedBy)
+                                  .arg(wanted)
+                                  .arg(room.width)
+                                  .arg(room.height));
+            ratio = WholeScaleOn(screen, own, client);
         }
         // What the window system enlarges by itself (a Wayland output's
         // scale) cannot be undone here.
-        ratio = std::max(std::min(ratio, fits), int(std::ceil(native - 1e-6)));
+        ratio = std::max(ratio, int(std::ceil(native - 1e-6)));
         if (!Whole(now) || ratio != qRound(now)) {
             // Qt's factor for the screen times the global one gives the
             // ratio; a global factor that cancels the rest leaves `ratio`.

@@ -4,7 +4,11 @@
 #include "Scale.h"
 
 #include <QByteArray>
+#include <QByteArrayList>
+#include <QGuiApplication>
+#include <QTimer>
 
+#include <climits>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -35,17 +39,36 @@ constexpr unsigned StartSeconds = 6;
 constexpr int FilesNeeded = 10;
 constexpr long long AddressSpaceNeeded = 256LL << 20;
 
-// What Qt says while its platform starts, held back until it is known
-// whether the start succeeded.
+// What Qt says while the program starts, held back until it is known
+// whether the start succeeded. A message without a category is replayed
+// without one.
 struct HeldMessage {
     QtMsgType type;
+    bool hasCategory;
     QByteArray category;
     QString text;
 };
 std::vector<HeldMessage> held;
 QtMessageHandler previousHandler = nullptr;
-bool constructing = false; // while the application object is being made
-bool watching = false;
+bool constructing = false;    // while the application object is being made
+bool watching = false;        // the start watched: messages held back
+bool beforeFirstTurn = false; // a fatal message ends the start with one line
+bool hiddenPlatformsAllowed = false;
+
+// The runtime directory made for Qt's look, while it exists. It is
+// removed on every way out, the signal handlers' included: rmdir is
+// async-signal-safe, and the path is kept where a handler can read it.
+char madeDir[PATH_MAX];
+volatile std::sig_atomic_t dirMade = 0;
+
+void RemoveMadeDir() {
+    if (!dirMade)
+        return;
+    dirMade = 0;
+#ifdef PATAMOKO_XDG_SESSION
+    rmdir(madeDir);
+#endif
+}
 
 QString Env(const char* name) {
     return qEnvironmentVariable(name);
@@ -67,22 +90,47 @@ void Record(const QString& text) {
         cause = MemoryCause;
 }
 
+// The one line for a fatal message after the application object exists
+// (a platform that started but has no screen, as linuxfb without a frame
+// buffer): the window system and Qt's first line.
+QString StartProblem(const QString& fatal) {
+    const QString said = fatal.section(u'\n', 0, 0).trimmed();
+    const QString setting = Env("QT_QPA_PLATFORM");
+    if (!setting.isEmpty())
+        return QStringLiteral("cannot start the window system \"%1\" (QT_QPA_PLATFORM): %2")
+            .arg(setting, said);
+    return QStringLiteral("cannot start the window system \"%1\": %2")
+        .arg(QGuiApplication::platformName(), said);
+}
+
+// Installed once, for the whole run: it holds messages back while the
+// start is watched and ends a start that Qt finds fatal; otherwise it
+// passes every message on.
 void StartingHandler(QtMsgType type, const QMessageLogContext& context, const QString& text) {
-    if (type == QtFatalMsg && constructing) {
+    if (type == QtFatalMsg && beforeFirstTurn) {
         // Only a platform that cannot start is fatal this early.
-        std::fprintf(stderr, "%s: %s\n", ProgramName(), qPrintable(DisplayProblem()));
-        std::fflush(stderr);
+        RemoveMadeDir();
+        PrintLine(constructing ? DisplayProblem() : StartProblem(text));
         std::_Exit(1);
     }
-    if (type == QtFatalMsg) {
+    if (type == QtFatalMsg || !watching) {
         previousHandler(type, context, text);
         return;
     }
     // Qt's look into the runtime directory is its own affair.
     if (text.startsWith(QLatin1String("QStandardPaths: XDG_RUNTIME_DIR not set")))
         return;
+    // Qt ends each platform it could not start with this line and tries the
+    // next of QT_QPA_PLATFORM's list: what that attempt said is no matter
+    // once another platform starts, and if none does, one line says so.
+    if (context.category && std::strcmp(context.category, "qt.qpa.plugin") == 0 &&
+        text.startsWith(QLatin1String("Could not load the Qt platform plugin"))) {
+        held.clear();
+        return;
+    }
     Record(text);
-    held.push_back({type, QByteArray(context.category ? context.category : ""), text});
+    held.push_back({type, context.category != nullptr,
+                    QByteArray(context.category ? context.category : ""), text});
 }
 
 #ifdef PATAMOKO_XDG_SESSION
@@ -115,10 +163,45 @@ void PrepareCauseLines() {
 }
 
 extern "C" void StartTookTooLong(int) {
+    RemoveMadeDir();
     const char* line = causeLine[cause];
     const ssize_t written = write(STDERR_FILENO, line, std::strlen(line));
     (void)written;
     _exit(1);
+}
+
+// The signals that end a process unless it handles them; while the made
+// runtime directory exists, each removes it first and then ends the
+// program as it would have (a signal ignored stays ignored).
+constexpr int EndingSignals[] = {SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGABRT};
+constexpr int EndingSignalCount = int(sizeof EndingSignals / sizeof EndingSignals[0]);
+struct sigaction endingActions[EndingSignalCount];
+bool endingReplaced[EndingSignalCount];
+
+extern "C" void EndedBySignal(int signal) {
+    RemoveMadeDir();
+    // SA_RESETHAND has put the default action back: raised again, the
+    // signal ends the program once this handler returns.
+    raise(signal);
+}
+
+void RemoveMadeDirOnSignals() {
+    struct sigaction action = {};
+    action.sa_handler = EndedBySignal;
+    action.sa_flags = SA_RESETHAND;
+    sigemptyset(&action.sa_mask);
+    for (int i = 0; i < EndingSignalCount; ++i) {
+        endingReplaced[i] = sigaction(EndingSignals[i], nullptr, &endingActions[i]) == 0 &&
+                            endingActions[i].sa_handler == SIG_DFL &&
+                            !(endingActions[i].sa_flags & SA_SIGINFO) &&
+                            sigaction(EndingSignals[i], &action, nullptr) == 0;
+    }
+}
+
+void RestoreEndingSignals() {
+    for (int i = 0; i < EndingSignalCount; ++i)
+        if (endingReplaced[i])
+            sigaction(EndingSignals[i], &endingActions[i], nullptr);
 }
 
 // Descriptors that can still be opened, up to `enough`.
@@ -185,7 +268,42 @@ bool HasUserBus(const QByteArray& runtimeDir) {
 
 #endif
 
+// What a platform name in QT_QPA_PLATFORM ("name:options") names.
+QByteArray PlatformName(const QByteArray& entry) {
+    const qsizetype colon = entry.indexOf(':');
+    return (colon < 0 ? entry : entry.left(colon)).trimmed().toLower();
+}
+
+// A platform that shows the player nothing (offscreen, minimal) or lets
+// anyone on the network watch and play (vnc listens, unauthenticated, on
+// every address): a QT_QPA_PLATFORM that names one, also as a fall-back,
+// ends the start with one line naming it.
+void RefuseHiddenPlatforms() {
+    if (hiddenPlatformsAllowed)
+        return;
+    const QByteArray setting = qgetenv("QT_QPA_PLATFORM");
+    for (const QByteArray& entry : setting.split(';')) {
+        const QByteArray name = PlatformName(entry);
+        const char* why = nullptr;
+        if (name == "offscreen" || name == "minimal")
+            why = "shows the player no window";
+        else if (name == "vnc")
+            why = "lets anyone on the network watch and play";
+        if (!why)
+            continue;
+        PrintLine(QStringLiteral("QT_QPA_PLATFORM=\"%1\" refused: the window system \"%2\" %3; "
+                                 "unset it, or set it to xcb or wayland")
+                      .arg(QString::fromLocal8Bit(setting), QString::fromLocal8Bit(name),
+                           QLatin1String(why)));
+        std::exit(1);
+    }
+}
+
 } // namespace
+
+void AllowPlatformsWithoutScreen() {
+    hiddenPlatformsAllowed = true;
+}
 
 QString DisplayProblem() {
     const QString platform = Env("QT_QPA_PLATFORM");
@@ -200,12 +318,17 @@ QString DisplayProblem() {
 }
 
 void BeginStartWatch() {
-    if (watching)
-        return;
-    watching = true;
-    held.clear();
-    cause = NoCause;
-    previousHandler = qInstallMessageHandler(StartingHandler);
+    // Where another handler came in meanwhile (a test's), it gets the
+    // messages passed on.
+    const QtMessageHandler current = qInstallMessageHandler(StartingHandler);
+    if (current != StartingHandler)
+        previousHandler = current;
+    beforeFirstTurn = true;
+    if (!watching) {
+        watching = true;
+        held.clear();
+        cause = NoCause;
+    }
 #ifdef PATAMOKO_XDG_SESSION
     PrepareCauseLines();
     struct sigaction action = {};
@@ -216,18 +339,29 @@ void BeginStartWatch() {
 #endif
 }
 
-void EndStartWatch() {
-    if (!watching)
-        return;
-    watching = false;
+namespace {
+void StopAlarm() {
 #ifdef PATAMOKO_XDG_SESSION
     alarm(0);
     signal(SIGALRM, SIG_DFL);
 #endif
-    qInstallMessageHandler(previousHandler);
+}
+} // namespace
+
+void EndStartWatch() {
+    beforeFirstTurn = false;
+    if (!watching)
+        return;
+    watching = false;
+    StopAlarm();
     for (const HeldMessage& m : held) {
-        const QMessageLogContext context(nullptr, 0, nullptr, m.category.constData());
-        qt_message_output(m.type, context, m.text);
+        const QMessageLogContext context(nullptr, 0, nullptr,
+                                         m.hasCategory ? m.category.constData() : nullptr);
+        // Whatever the messages quote from the environment, as the lines do.
+        QStringList lines = m.text.split(u'\n');
+        for (QString& line : lines)
+            line = Printable(line);
+        qt_message_output(m.type, context, lines.join(u'\n'));
     }
     held.clear();
 }
@@ -237,6 +371,7 @@ SessionStart::SessionStart(const char* programName) {
 #ifdef PATAMOKO_XDG_SESSION
     CheckResources();
 #endif
+    RefuseHiddenPlatforms();
     CheckScaleSettings();
     constructing = true;
     BeginStartWatch();
@@ -282,24 +417,37 @@ void SessionStart::MakeRuntimeDir() {
     // A TMPDIR that cannot be written to leaves the system's own.
     for (const QByteArray& place : {tmp, QByteArray("/tmp")}) {
         QByteArray path = place + "/patamoko-XXXXXX";
-        if (!place.isEmpty() && mkdtemp(path.data())) {
-            madeRuntimeDir_ = path;
-            qputenv("XDG_RUNTIME_DIR", path);
+        if (place.isEmpty() || size_t(path.size()) >= sizeof madeDir)
+            continue;
+        // Handlers first: no moment where the directory exists unguarded.
+        std::memcpy(madeDir, path.constData(), size_t(path.size()) + 1);
+        RemoveMadeDirOnSignals();
+        if (mkdtemp(madeDir)) {
+            dirMade = 1;
+            qputenv("XDG_RUNTIME_DIR", madeDir);
             return;
         }
+        RestoreEndingSignals();
     }
 }
 #endif
 
 SessionStart::~SessionStart() {
 #ifdef PATAMOKO_XDG_SESSION
-    if (!madeRuntimeDir_.isEmpty()) {
-        rmdir(madeRuntimeDir_.constData());
+    if (dirMade) {
+        RemoveMadeDir();
+        RestoreEndingSignals();
         qunsetenv("XDG_RUNTIME_DIR");
     }
     if (tmpDirReplaced_)
         qputenv("TMPDIR", savedTmpDir_);
 #endif
     constructing = false;
-    EndStartWatch();
+    StopAlarm();
+    // Messages stay held, and a fatal one ends the start with one line,
+    // until the event loop's first turn.
+    if (QCoreApplication::instance())
+        QTimer::singleShot(0, [] { EndStartWatch(); });
+    else
+        EndStartWatch();
 }

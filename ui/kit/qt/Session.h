@@ -16,12 +16,20 @@
 //   private directory is offered instead.
 // - Where there is no private runtime directory (a HOME of mode 0755, no
 //   /run/user/<uid>), one is made in the temporary directory for that look
-//   and removed when the application object is made; a TMPDIR that names no
-//   directory never lets Qt fall back to the root directory.
+//   and removed when the application object is made, or when the start
+//   ends sooner (a fatal message, the watch, a signal that ends the
+//   program); a TMPDIR that names no directory never lets Qt fall back to
+//   the root directory.
 // - A window system that cannot be reached ends the program with one line
-//   on stderr and exit code 1, not Qt's abort; so does a process that has
-//   too few file descriptors or too little address space to start, or a
-//   start that does not bring its window up within a few seconds.
+//   on stderr and exit code 1, not Qt's abort, and so does any message Qt
+//   finds fatal before the event loop's first turn; so does a process that
+//   has too few file descriptors or too little address space to start, or
+//   a start that does not bring its window up within a few seconds.
+// - A QT_QPA_PLATFORM that names a platform which shows the player nothing
+//   (offscreen, minimal) or lets anyone on the network in (vnc) ends the
+//   program with one line naming it, before Qt starts it. Where Qt falls
+//   back to the next platform of the list, the failed attempt's messages
+//   are dropped.
 // - The scale settings are checked before Qt reads them (Scale.h).
 class SessionStart {
 public:
@@ -32,7 +40,6 @@ public:
 
 private:
     void MakeRuntimeDir();
-    QByteArray madeRuntimeDir_; // removed again once Qt has looked into it
     QByteArray savedTmpDir_;
     bool tmpDirReplaced_ = false;
 };
@@ -41,9 +48,15 @@ private:
 QString DisplayProblem();
 
 // Between these two the program's start is watched: Qt's messages are held
-// back (and shown at the end), and a start that has not ended within a few
-// seconds ends the program with one line naming what failed, exit code 1.
-// The application object's construction is watched, and so is the main
-// window's first showing.
+// back (and shown at the end, their control characters escaped), and a
+// start that has not ended within a few seconds ends the program with one
+// line naming what failed, exit code 1. The application object's
+// construction is watched, and so is the main window's first showing;
+// SessionStart ends the watch at the event loop's first turn.
 void BeginStartWatch();
 void EndStartWatch();
+
+// For the tests' and benchmarks' own programs, before SessionStart: they
+// run on Qt's offscreen platform, which the game refuses. Linked in through
+// ForTests.cpp, which only those programs link.
+void AllowPlatformsWithoutScreen();
