@@ -60,7 +60,15 @@ def uncovered_spot(before, now):
 
 class CompositorTest(SessionTestCase):
     """What every compositor's run does; a subclass says where the game's
-    client area is, whether a notice is open, and what more to check."""
+    client area is, whether a notice is open, and what more to check;
+    set_up_session() starts the compositor as cls.session."""
+
+    @classmethod
+    def tearDownClass(cls):
+        try:
+            cls.session.close()
+        finally:
+            super().tearDownClass()
 
     def client(self):
         """The game's client area in the compositor's output (Rect)."""
@@ -123,13 +131,6 @@ class SwayTest(CompositorTest):
     def set_up_session(cls):
         cls.session = SwaySession(cls.xs, xwayland=cls.xwayland).__enter__()
 
-    @classmethod
-    def tearDownClass(cls):
-        try:
-            cls.session.close()
-        finally:
-            super().tearDownClass()
-
     def client(self):
         return self.session.wait_view(screen.TITLE)[1]
 
@@ -175,13 +176,6 @@ class Mutter(CompositorTest):
     @classmethod
     def set_up_session(cls):
         cls.session = MutterSession(cls.xs).__enter__()
-
-    @classmethod
-    def tearDownClass(cls):
-        try:
-            cls.session.close()
-        finally:
-            super().tearDownClass()
 
     def client(self):
         box = locate_yellow(self.session.screenshot())
