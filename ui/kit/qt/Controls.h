@@ -72,7 +72,7 @@ class Graphic {
 public:
     virtual ~Graphic() = default;
     // Shown on its form (and not hidden by Qt).
-    bool Showing() const;
+    bool Showing() const { return shown_ && !self_->isHidden(); }
     void SetShowing(bool shown);
     // Paints what the control shows inside `clip` (in its parent's
     // coordinates, within the control) with `p`, whose origin is the
@@ -171,6 +171,7 @@ public:
     // below may hold, and the pictures it holds itself.
     const void* PreparedPixels() const;
     const std::vector<PreparedPicture::Held>& Held() const;
+    bool Holds() const { return showsPrepared_ && !prepared_.held.empty(); }
     // Whether the pictures it holds lie where it holds them: if not, it
     // shows its picture without them, from its own pixels.
     void ShowHeld(bool shown) const;

@@ -36,10 +36,6 @@ void Graphic::Changed(const QRect& r) {
         form_->Dirty(r.translated(self_->pos()));
 }
 
-bool Graphic::Showing() const {
-    return shown_ && !self_->isHidden();
-}
-
 void Graphic::SetShowing(bool shown) {
     if (!form_ || self_->isHidden()) {
         self_->setVisible(shown);
@@ -192,7 +188,7 @@ void Form::FindHeld() {
         const Image* base = layers_[i].image;
         for (std::size_t j = i + 1; j < layers_.size() && layers_[j].heldBy == int(i); ++j)
             layers_[j].heldBy = -1;
-        if (base->Held().empty())
+        if (!base->Holds())
             continue;
         const auto& held = base->Held();
         bool there = i + held.size() < layers_.size();
