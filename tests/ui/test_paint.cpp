@@ -213,6 +213,25 @@ private slots:
         uitest::CloseWindow();
     }
 
+    // The cells whose pieces come and go are painted from what was composed
+    // for them once: the window shows what it draws afresh after every key,
+    // the same cells turned back and forth under the frame at several
+    // places and with the frame gone from them.
+    void composedCellsFollowWhatLiesOverThem() {
+        uitest::OpenWindow();
+        Widget(Form1->BitBtn5)->setFocus();
+        // Stage 1's piece turned between two cells of the frame's left edge
+        // at the bottom-left place, then away from the first of them with
+        // the frame one place up, where its edge lies over that cell in other
+        // rows; more turns and back at other places. None clears the stage.
+        for (const int digit : {2, 2, 6, 4, 6, 5, 6, 4, 4, 6, 2, 4, 6, 3, 6, 4, 1, 6, 4}) {
+            Keypad(digit);
+            QCOMPARE(OnScreen(*Widget(Form1)),
+                     Widget(Form1)->grab().toImage().convertToFormat(QImage::Format_RGB32));
+        }
+        uitest::CloseWindow();
+    }
+
     // Drawn from the prepared bevels, a picture button shows exactly what
     // the style draws: raised, hovered, pressed, disabled, in an inactive
     // window.

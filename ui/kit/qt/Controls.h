@@ -16,6 +16,7 @@
 #include <QStyle>
 #include <QWidget>
 
+#include <array>
 #include <cstdint>
 #include <exception>
 #include <functional>
@@ -72,7 +73,7 @@ class Graphic {
 public:
     virtual ~Graphic() = default;
     // Shown on its form (and not hidden by Qt).
-    bool Showing() const;
+    bool Showing() const { return shown_ && !self_->isHidden(); }
     void SetShowing(bool shown);
     // Paints what the control shows inside `clip` (in its parent's
     // coordinates, within the control) with `p`, whose origin is the
@@ -82,6 +83,9 @@ public:
     // Whether the control's own pixels hide all of `r` (in its own
     // coordinates): nothing below it there needs painting.
     virtual bool Hides(const QRect& r) const = 0;
+    // A key of the pixels it paints now, which changes whenever they do;
+    // 0 where it has none (what it paints is not kept as one picture).
+    virtual qint64 Look() const { return 0; }
 
 protected:
     // Called by the constructor of a widget that is one.
@@ -166,11 +170,13 @@ public:
 
     bool PaintOn(QPainter& p, QPoint at, const QRect& clip) const override;
     bool Hides(const QRect& r) const override;
+    qint64 Look() const override;
 
     // The pixels it shows as prepared (nullptr: none), which a picture
     // below may hold, and the pictures it holds itself.
     const void* PreparedPixels() const;
     const std::vector<PreparedPicture::Held>& Held() const;
+    bool Holds() const { return showsPrepared_ && !prepared_.held.empty(); }
     // Whether the pictures it holds lie where it holds them: if not, it
     // shows its picture without them, from its own pixels.
     void ShowHeld(bool shown) const;
@@ -376,9 +382,11 @@ public:
     // it, and it paints nothing on the form itself.
     void Adopt(QWidget* control, Graphic* graphic);
     // `r` (in the form's coordinates) needs painting again. Changes close
-    // to each other between two paints are painted as one rectangle: the
-    // cells of a turned block, a frame's old and new place.
-    void Dirty(const QRect& r);
+    // to each other between two paints are painted as one rectangle: a
+    // frame's old and new place.
+    // `apart`: a picture's place as it comes or goes, kept apart from the
+    // others where it is small.
+    void Dirty(const QRect& r, bool apart = false);
 
 protected:
     void changeEvent(QEvent* event) override;
@@ -397,20 +405,48 @@ private:
     const std::vector<Layer>& Layers();
     // Which pictures the pictures below them hold, where they lie there.
     void FindHeld();
+    struct Pending {
+        QRect rect;
+        bool apart; // painted by itself (Dirty)
+    };
     // Whether two pending changes are painted as one rectangle.
-    bool Merges(const QRect& a, const QRect& b);
+    bool Merges(const Pending& a, const Pending& b);
     // The controls with a window of their own, above the pictures and labels.
     const std::vector<QWidget*>& Windowed();
     // `alone`: the only rectangle painted, clipped to nothing less.
     void PaintRect(QPainter& p, const QRect& r, bool alone);
+    // Whether layer `i` paints in `r` when the layers from `from` up do.
+    static bool Paints(const std::vector<Layer>& layers, std::size_t i, std::size_t from,
+                       const QRect& r);
+    void PaintLayers(QPainter& p, const QRect& r, std::size_t from, bool alone);
+    // Paints `r` from the layers from `from` up as composed once, where
+    // all of them are pictures; false where it cannot.
+    bool PaintComposed(QPainter& p, const QRect& r, std::size_t from);
+
+    // A small rectangle of the window as the pictures over it composed it,
+    // named by what each of them showed where.
+    struct Shows {
+        const QWidget* widget;
+        qint64 look;
+        QRect place;
+        bool operator==(const Shows&) const = default;
+    };
+    static constexpr std::size_t MaxComposed = 8; // pictures in one
+    struct Composed {
+        QRect rect;
+        std::array<Shows, MaxComposed> shows;
+        std::size_t count;
+        QImage pixels;
+    };
+    std::vector<Composed> composed_; // the least recently painted first
 
     std::vector<QWidget*> keyboardOrder_;
     std::vector<Layer> layers_;
     std::vector<QWidget*> windowed_;
     std::vector<std::size_t> bases_; // the pictures among the layers
     bool layersKnown_ = false;
-    std::vector<QRect> pending_; // painted as they stand at the next paint
-    bool digitsDrawn_ = false;   // the labels' digits drawn ahead, after the first paint
+    std::vector<Pending> pending_; // painted as they stand at the next paint
+    bool digitsDrawn_ = false;     // the labels' digits drawn ahead, after the first paint
 };
 
 } // namespace qtkit

@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QEvent>
 #include <QMoveEvent>
+#include <QPaintEngine>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QPalette>
@@ -38,10 +39,6 @@ void Graphic::Changed(const QRect& r) {
         form_->Dirty(r.translated(self_->pos()));
 }
 
-bool Graphic::Showing() const {
-    return shown_ && !self_->isHidden();
-}
-
 void Graphic::SetShowing(bool shown) {
     if (!form_ || self_->isHidden()) {
         self_->setVisible(shown);
@@ -55,7 +52,9 @@ void Graphic::SetShowing(bool shown) {
     // is not shown, the mouse's events go there).
     self_->setAttribute(Qt::WA_TransparentForMouseEvents, !shown);
     if (self_->isVisible()) {
-        form_->Dirty(self_->geometry());
+        // A picture shown or hidden alone: its place may be painted as
+        // composed (PaintComposed).
+        form_->Dirty(self_->geometry(), dynamic_cast<const Image*>(this) != nullptr);
         // Told to assistive technology as Qt tells a widget's showing.
         QAccessibleEvent event(self_, shown ? QAccessible::ObjectShow : QAccessible::ObjectHide);
         QAccessible::updateAccessibility(&event);
@@ -84,15 +83,28 @@ qint64 Area(const QRect& r) {
 }
 
 // Two changes are painted as one rectangle where that paints at most this
-// many times their own area: the cells of a turned block, a frame's old and
-// new place, never the board and a label far from it.
+// many times their own area: a frame's old and new place, never the board
+// and a label far from it.
 constexpr qint64 MergeRatio = 2;
+
+// A rectangle of at most a board cell's area is composed once for what the
+// pictures over it show there, and painted from that while they show the
+// same: a piece's cell under the frame's edge is then one copy, not a copy
+// and blends row by row. So many kept at most (the cells of a board and a
+// goal and their pieces' comings and goings at a few frame places).
+constexpr qint64 ComposedArea = 64 * 64;
+constexpr qint64 ComposedBytes = 512 * 1024;
 
 } // namespace
 
-bool Form::Merges(const QRect& a, const QRect& b) {
-    const QRect both = a | b;
-    if (Area(both) > MergeRatio * (Area(a) + Area(b)))
+bool Form::Merges(const Pending& a, const Pending& b) {
+    // Two small pictures' places that come and go stay apart: each is
+    // painted as composed once (a cell whose piece comes and goes), which
+    // one rectangle over both is not.
+    if (a.apart && b.apart)
+        return false;
+    const QRect both = a.rect | b.rect;
+    if (Area(both) > MergeRatio * (Area(a.rect) + Area(b.rect)))
         return false;
     // Nor where the one rectangle would reach under a windowed control that
     // neither part touches: it would be painted again for nothing.
@@ -100,15 +112,15 @@ bool Form::Merges(const QRect& a, const QRect& b) {
         if (w->isHidden())
             continue;
         const QRect g = w->geometry();
-        if (both.intersects(g) && !a.intersects(g) && !b.intersects(g))
+        if (both.intersects(g) && !a.rect.intersects(g) && !b.rect.intersects(g))
             return false;
     }
     return true;
 }
 
-void Form::Dirty(const QRect& r) {
-    QRect add = r & rect();
-    if (add.isEmpty())
+void Form::Dirty(const QRect& r, bool apart) {
+    Pending add{r & rect(), apart && Area(r & rect()) <= ComposedArea};
+    if (add.rect.isEmpty())
         return;
     // Merged into one rectangle with every pending one that is close, each
     // step's rectangle holding the ones before it: Qt's dirty region then
@@ -116,9 +128,8 @@ void Form::Dirty(const QRect& r) {
     for (bool merged = true; merged;) {
         merged = false;
         for (auto it = pending_.begin(); it != pending_.end(); ++it) {
-            const QRect both = *it | add;
             if (Merges(*it, add)) {
-                add = both;
+                add = {it->rect | add.rect, false};
                 pending_.erase(it);
                 merged = true;
                 break;
@@ -126,7 +137,7 @@ void Form::Dirty(const QRect& r) {
         }
     }
     pending_.push_back(add);
-    update(add);
+    update(add.rect);
 }
 
 bool Form::event(QEvent* event) {
@@ -194,7 +205,7 @@ void Form::FindHeld() {
         const Image* base = layers_[i].image;
         for (std::size_t j = i + 1; j < layers_.size() && layers_[j].heldBy == int(i); ++j)
             layers_[j].heldBy = -1;
-        if (base->Held().empty())
+        if (!base->Holds())
             continue;
         const auto& held = base->Held();
         bool there = i + held.size() < layers_.size();
@@ -256,17 +267,32 @@ void Form::PaintRect(QPainter& p, const QRect& r, bool alone) {
             p.fillRect(r, palette().brush(backgroundRole()));
     } else {
         --from;
+        if (PaintComposed(p, r, from))
+            return;
     }
+    PaintLayers(p, r, from, alone);
+}
+
+bool Form::Paints(const std::vector<Layer>& layers, std::size_t i, std::size_t from,
+                  const QRect& r) {
+    const Layer& l = layers[i];
+    // Where it lies first: most lie elsewhere.
+    const QRect& g = l.widget->geometry();
+    if (g.left() > r.right() || r.left() > g.right() || g.top() > r.bottom() ||
+        r.top() > g.bottom() || g.isEmpty())
+        return false;
+    // Shown already by the picture below it, if that was painted here.
+    return l.graphic->Showing() &&
+           !(l.heldBy >= 0 && std::size_t(l.heldBy) >= from && layers[l.heldBy].graphic->Showing());
+}
+
+void Form::PaintLayers(QPainter& p, const QRect& r, std::size_t from, bool alone) {
+    const std::vector<Layer>& layers = Layers();
     for (std::size_t i = from; i < layers.size(); ++i) {
+        if (!Paints(layers, i, from, r))
+            continue;
         const Layer& l = layers[i];
-        // Shown already by the picture below it, if that was painted here.
-        if (!l.graphic->Showing() ||
-            (l.heldBy >= 0 && std::size_t(l.heldBy) >= from && layers[l.heldBy].graphic->Showing()))
-            continue;
-        const QRect part = r & l.widget->geometry();
-        if (part.isEmpty())
-            continue;
-        if (l.graphic->PaintOn(p, l.widget->pos(), part)) {
+        if (l.graphic->PaintOn(p, l.widget->pos(), r & l.widget->geometry())) {
             // Back to the rectangle's clip.
             if (alone)
                 p.setClipping(false);
@@ -274,6 +300,59 @@ void Form::PaintRect(QPainter& p, const QRect& r, bool alone) {
                 p.setClipRect(r);
         }
     }
+}
+
+bool Form::PaintComposed(QPainter& p, const QRect& r, std::size_t from) {
+    if (Area(r) > ComposedArea)
+        return false;
+    // Composed in the pixels painted into, whole pixels apart from them;
+    // not where Qt enlarges.
+    const QPaintDevice* device = p.paintEngine()->paintDevice();
+    const QTransform t = p.deviceTransform();
+    if (device->devType() != QInternal::Image || device->devicePixelRatio() != 1 ||
+        t.type() > QTransform::TxTranslate || t.dx() != qRound(t.dx()) || t.dy() != qRound(t.dy()))
+        return false;
+    const QImage::Format format = static_cast<const QImage*>(device)->format();
+    std::array<Shows, MaxComposed> shows;
+    std::size_t count = 0;
+    const std::vector<Layer>& layers = Layers();
+    for (std::size_t i = from; i < layers.size(); ++i) {
+        if (!Paints(layers, i, from, r))
+            continue;
+        const Layer& l = layers[i];
+        const qint64 look = l.graphic->Look();
+        if (!look || count == MaxComposed)
+            return false;
+        shows[count++] = {l.widget, look, l.widget->geometry()};
+    }
+    auto found = std::find_if(composed_.begin(), composed_.end(), [&](const Composed& c) {
+        return c.rect == r && c.count == count && c.pixels.format() == format &&
+               std::equal(shows.begin(), shows.begin() + count, c.shows.begin());
+    });
+    if (found == composed_.end()) {
+        QImage pixels(r.size(), format);
+        QPainter q(&pixels);
+        q.translate(-r.topLeft());
+        PaintLayers(q, r, from, true);
+        q.end();
+        qint64 bytes = pixels.sizeInBytes();
+        for (const Composed& c : composed_)
+            bytes += c.pixels.sizeInBytes();
+        for (auto it = composed_.begin(); bytes > ComposedBytes && it != composed_.end();) {
+            bytes -= it->pixels.sizeInBytes();
+            it = composed_.erase(it);
+        }
+        composed_.push_back({r, shows, count, std::move(pixels)});
+        found = composed_.end() - 1;
+    } else if (found + 1 != composed_.end()) {
+        std::rotate(found, found + 1, composed_.end());
+        found = composed_.end() - 1;
+    }
+    // The lowest picture hides all of r: the copy replaces every pixel.
+    p.setCompositionMode(QPainter::CompositionMode_Source);
+    p.drawImage(r.topLeft(), found->pixels);
+    p.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    return true;
 }
 
 void Form::changeEvent(QEvent* event) {

@@ -239,6 +239,11 @@ void Image::ShowHeld(bool shown) const {
     }
 }
 
+qint64 Image::Look() const {
+    // The parts are cut from shown_ and change with it.
+    return (heldShown_ || !shownParts_.empty() ? shown_ : plain_).cacheKey();
+}
+
 bool Image::Hides(const QRect& r) const {
     return opaque_ && QRect(QPoint(0, 0), shown_.size()).contains(r);
 }
