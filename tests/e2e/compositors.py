@@ -98,6 +98,21 @@ class _Nested(Started):
         self.xs.move_pointer(g.x + g.width + 1 if g.x == 0 else g.x - 1, g.y)
 
 
+def _runs_as_nobody(path):
+    """Whether the user nobody may start the program at `path`: every
+    folder on the way searchable by others, the file readable and
+    executable by them."""
+    path = os.path.realpath(path)
+    folder = os.path.dirname(path)
+    while True:
+        if not os.stat(folder).st_mode & 0o001:
+            return False
+        if folder == "/":
+            break
+        folder = os.path.dirname(folder)
+    return os.stat(path).st_mode & 0o005 == 0o005
+
+
 class SwaySession(_Nested):
     """sway on an XSession's screen (see the module)."""
 
@@ -213,10 +228,19 @@ class SwaySession(_Nested):
                     DISPLAY=None if wayland else self.x_display,
                     QT_QPA_PLATFORM="wayland" if wayland else "xcb")
         full.update(env or {})
+        argv = list(argv)
+        if self.user and not _runs_as_nobody(argv[0]):
+            # A build in root's own home (0700, as a fresh machine's /root
+            # is) is no program sway's user may start: it gets a copy.
+            copy = self._inside("bin", os.path.basename(argv[0]))
+            os.makedirs(os.path.dirname(copy), exist_ok=True)
+            shutil.copy(argv[0], copy)
+            os.chmod(copy, 0o755)
+            argv[0] = "/tmp/bin/" + os.path.basename(argv[0])
         enter = ["nsenter", "-t", str(self.app.pid), "-m"]
         if os.geteuid() != 0:
             enter += ["-U", "--preserve-credentials"]
-        return self.xs.start(enter + ["--"] + self.user + list(argv), env=full)
+        return self.xs.start(enter + ["--"] + self.user + argv, env=full)
 
 
 class MutterSession(_Nested):
