@@ -228,6 +228,17 @@ class GameTest(SessionTestCase):
         """The notice's picture once it has been painted and holds still."""
         return notice.painted()
 
+    def settled_look(self, notice, look, timeout=5.0):
+        """The notice's picture once two looks a quarter second apart agree."""
+        deadline = time.monotonic() + timeout
+        while time.monotonic() < deadline:
+            time.sleep(0.25)
+            again = self.painted(notice)
+            if again.rgb == look.rgb:
+                return look
+            look = again
+        raise HarnessError("the notice's look did not settle in %gs" % timeout)
+
     def ensure_stage1(self):
         """Start the class's game again unless it is on stage 1, unsolved,
         with no notice or memo in the way."""
@@ -324,10 +335,18 @@ class PlayThrough(GameTest):
             look = self.painted(notice)
             if stage < last:
                 if clear_look is None:
-                    clear_look = look
+                    # The look it keeps: a box that has the focus may not
+                    # have drawn it yet, on a loaded machine, when first
+                    # still.
+                    clear_look = self.settled_look(notice, look)
                 else:
-                    wait_until(lambda: notice.screenshot().rgb == clear_look.rgb, 5, 0.05,
-                               "%s: the notice to look like the first clear notice" % what)
+                    try:
+                        wait_until(lambda: notice.screenshot().rgb == clear_look.rgb, 5, 0.05,
+                                   "%s: the notice to look like the first clear notice" % what)
+                    except HarnessError:
+                        self.xs.save_artifact("first-clear-notice", clear_look)
+                        self.xs.save_artifact("stage-%d-notice" % stage, notice.screenshot())
+                        raise
                 self.dismiss(notice)
         # After the last stage: "全ステージクリアー", then the 3-line closing text.
         self.assertNotEqual(look.rgb, clear_look.rgb, "the first closing notice looks like a clear notice")
