@@ -237,7 +237,9 @@ class SwaySession(_Nested):
             shutil.copy(argv[0], copy)
             os.chmod(copy, 0o755)
             argv[0] = "/tmp/bin/" + os.path.basename(argv[0])
-        enter = ["nsenter", "-t", str(self.app.pid), "-m"]
+        # -r: its root too, which entering the mount namespace alone resets
+        # to that namespace's own (not a chroot's, where the tests may run).
+        enter = ["nsenter", "-t", str(self.app.pid), "-m", "-r"]
         if os.geteuid() != 0:
             enter += ["-U", "--preserve-credentials"]
         return self.xs.start(enter + ["--"] + self.user + argv, env=full)
