@@ -433,7 +433,9 @@ class LostRuntimeDir(UserBusTest):
         with XSession() as xs:
             game = xs.start(["unshare", "-m"] + user_ns + ["sh", "-c", self.SETUP, "sh", GAME],
                             env=dict(USER_SESSION, XDG_RUNTIME_DIR=None))
-            inside = ["nsenter", "-t", str(game.pid), "-m"] + (["-U", "--preserve-credentials"] if user_ns else [])
+            # -r: its root as well (the mount namespace alone would give the
+            # namespace's own root, which in a chroot is not the tests').
+            inside = ["nsenter", "-t", str(game.pid), "-m", "-r"] + (["-U", "--preserve-credentials"] if user_ns else [])
             uid = 0 if user_ns else os.geteuid()
             self.assert_connects(xs, game, "unix:path=/run/user/%d/bus" % uid, inside)
 
