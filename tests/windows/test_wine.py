@@ -126,8 +126,18 @@ class Played:
             return None
         return wait_until(find, timeout, 0.05, "%s: a notice" % self.label)
 
-    def painted(self, notice):
-        return notice.painted(what="%s: the notice to be painted" % self.label)
+    def painted(self, notice, ready=None):
+        """The notice once painted and still; with `ready`, once that holds
+        of its picture too (a box draws its parts one at a time, and on a
+        loaded machine may hold still between them)."""
+        what = "%s: the notice to be painted" % self.label
+        if ready is None:
+            return notice.painted(what=what)
+
+        def shown():
+            img = notice.screenshot()
+            return img if len(img.colours()) > 2 and ready(img) else None
+        return self.test.xs.wait_drawn(shown, 30.0, what, still=True)
 
     def dismiss(self, notice, focus_back=True):
         """Enter; the focus back on the window unless another notice follows."""
@@ -257,7 +267,7 @@ class Play(WineTest):
         notice = game.notice()
         owner = "owned by the game window" if notice.transient_for == game.win else \
             "owned by %r" % notice.transient_for
-        picture = game.painted(notice)
+        picture = game.painted(notice, ready=lambda img: dark_box(img) is not None)
         game.dismiss(notice)
         return owner, picture, game.shot()
 
