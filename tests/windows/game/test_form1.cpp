@@ -4,6 +4,7 @@
 // keypad playing stage 1 to its system notice, Tab through the real
 // keyboard order, and the documentation button.
 #include "KitTest.h"
+#include "Msaa.h"
 
 #include "Puzzle.h"
 #include "Unit1.h"
@@ -12,20 +13,6 @@
 
 namespace kittest {
 namespace {
-
-std::wstring Take(BSTR b) {
-    std::wstring s = b ? std::wstring(b, SysStringLen(b)) : std::wstring();
-    SysFreeString(b);
-    return s;
-}
-
-VARIANT Id(LONG id) {
-    VARIANT v;
-    VariantInit(&v);
-    v.vt = VT_I4;
-    v.lVal = id;
-    return v;
-}
 
 std::wstring NameOf(IAccessible* a, LONG id) {
     BSTR b = nullptr;

@@ -3,25 +3,12 @@
 // the windowed controls), each with its name, role and description; the
 // windowed controls' own objects; the events of a changed description.
 #include "KitTest.h"
+#include "Msaa.h"
 
 #include <oleacc.h>
 
 namespace kittest {
 namespace {
-
-std::wstring Take(BSTR b) {
-    std::wstring s = b ? std::wstring(b, SysStringLen(b)) : std::wstring();
-    SysFreeString(b);
-    return s;
-}
-
-VARIANT Id(LONG id) {
-    VARIANT v;
-    VariantInit(&v);
-    v.vt = VT_I4;
-    v.lVal = id;
-    return v;
-}
 
 struct Said {
     std::wstring name, description, value;
